@@ -1,0 +1,24 @@
+#pragma once
+// The pieces of a daemon start that need no operating system.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvix {
+
+// "quentagui_exit_event_<index>", or the fixed "openvpn_exit" of an older daemon.
+std::string ExitEventName(int index, bool olderDaemon);
+
+// The daemon command line, cut to 255 characters.
+std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName,
+                                     std::string_view configFile, std::string_view proxyArguments);
+
+// IDLE_PRIORITY_CLASS 0x40, NORMAL_PRIORITY_CLASS 0x20, HIGH_PRIORITY_CLASS 0x80; nothing for other names.
+std::optional<std::uint32_t> PriorityClassFromName(std::string_view name);
+
+// A configuration line carries the option when its first four characters equal those of the option
+// (only the first 255 characters of a line are looked at).
+bool LineHasOption(std::string_view line, std::string_view option);
+
+}  // namespace corvix
