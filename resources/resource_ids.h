@@ -1,0 +1,29 @@
+#pragma once
+// Identifiers of the program's resources, shared by the .rc file and the code.
+
+// Icons: two screens in grey (the program), green, yellow and red.
+#define IDI_PROGRAM 90
+#define IDI_CONNECTED 91
+#define IDI_CONNECTING 92
+#define IDI_DISCONNECTED 93
+
+// About box.
+#define IDD_ABOUT 100
+#define IDC_ABOUT_VERSION 101
+#define IDC_ABOUT_CREDIT 102
+#define IDC_ABOUT_ADDRESS 103
+#define IDC_ABOUT_DESCRIPTION 104
+#define IDC_ABOUT_MAKER 105
+#define IDC_ABOUT_WEB 106
+#define IDC_ABOUT_ICON 204
+
+// Status window of a connection.
+#define IDD_STATUS 160
+#define IDC_STATE_LINE 161
+#define IDC_LOG 162
+#define IDC_DISCONNECT 163
+#define IDC_RECONNECT 164
+#define IDC_HIDE 165
+#define IDC_CONNECTION_INDEX 166
+
+#define IDR_MANIFEST 1
