@@ -1,0 +1,129 @@
+#include "player.h"
+
+#include <map>
+#include <string>
+
+#include "flood.h"
+
+namespace fake_daemon {
+namespace {
+
+using Step = std::optional<int> (*)(const std::string& argument, Run& run);
+
+// Answers without a line end (user name and password) count as complete
+// once nothing more has arrived for this long.
+constexpr DWORD kBurstQuietMs = 200;
+
+std::optional<int> BadArgument(const std::string& what, const std::string& argument, Run& run) {
+  run.record.Line("error", "bad argument for " + what + ": " + argument);
+  return std::nullopt;
+}
+
+std::optional<int> Print(const std::string& argument, Run&) {
+  WriteOut(argument + "\r\n");
+  return std::nullopt;
+}
+
+std::optional<int> PrintLf(const std::string& argument, Run&) {
+  WriteOut(argument + "\n");
+  return std::nullopt;
+}
+
+std::optional<int> Raw(const std::string& argument, Run&) {
+  WriteOut(Unescape(argument));
+  return std::nullopt;
+}
+
+std::optional<int> Stderr(const std::string& argument, Run&) {
+  WriteErr(argument + "\r\n");
+  return std::nullopt;
+}
+
+std::optional<int> Prompt(const std::string& argument, Run& run) {
+  WriteOut(argument);
+  if (auto line = run.input.ReadLine()) run.record.Line("answer", *line);
+  if (run.input.closed()) run.record.Line("stdin", "closed");
+  return std::nullopt;
+}
+
+std::optional<int> PromptRaw(const std::string& argument, Run& run) {
+  WriteOut(argument);
+  std::string burst = run.input.ReadBurst(kBurstQuietMs);
+  if (!burst.empty()) run.record.Line("answer", Visible(burst));
+  if (run.input.closed()) run.record.Line("stdin", "closed");
+  return std::nullopt;
+}
+
+// Deaf to the exit event on purpose: this is how a test makes a daemon that
+// is slow to stop.
+std::optional<int> SleepFor(const std::string& argument, Run& run) {
+  auto ms = ParseCount(argument);
+  if (!ms) return BadArgument("sleep", argument, run);
+  Sleep(static_cast<DWORD>(*ms));
+  return std::nullopt;
+}
+
+std::optional<int> FloodLines(const std::string& argument, Run& run) {
+  size_t blank = argument.find(' ');
+  auto lines = ParseCount(argument.substr(0, blank));
+  auto length = blank == std::string::npos ? std::optional<unsigned long>(80) : ParseCount(argument.substr(blank + 1));
+  if (!lines || !length) return BadArgument("flood", argument, run);
+  Flood(*lines, *length);
+  return std::nullopt;
+}
+
+std::optional<int> Wait(const std::string& argument, Run& run) {
+  if (argument.empty()) return WaitUntilTold(run);
+  auto ms = ParseCount(argument);
+  if (!ms) return BadArgument("wait", argument, run);
+  return WaitForExit(run, static_cast<DWORD>(*ms));
+}
+
+std::optional<int> Exit(const std::string& argument, Run& run) {
+  auto code = ParseInteger(argument);
+  if (!code) return BadArgument("exit", argument, run);
+  return static_cast<int>(*code);
+}
+
+const std::map<std::string, Step>& Steps() {
+  static const std::map<std::string, Step> steps = {
+      {"print", Print},       {"printlf", PrintLf},     {"raw", Raw},   {"stderr", Stderr},
+      {"prompt", Prompt},     {"promptraw", PromptRaw}, {"sleep", SleepFor},
+      {"flood", FloodLines},  {"wait", Wait},           {"exit", Exit},
+  };
+  return steps;
+}
+
+}  // namespace
+
+std::optional<int> WaitForExit(Run& run, DWORD ms) {
+  if (!run.exit_event) {
+    Sleep(ms);
+    return std::nullopt;
+  }
+  DWORD result = WaitForSingleObject(run.exit_event, ms);
+  if (result == WAIT_TIMEOUT) return std::nullopt;
+  if (result != WAIT_OBJECT_0) {
+    run.record.Line("event", "wait failed");
+    return 1;
+  }
+  run.record.Line("event", "signalled");
+  WriteOut("SIGTERM[hard,] received, process exiting\r\n");
+  return 0;
+}
+
+int WaitUntilTold(Run& run) { return WaitForExit(run, INFINITE).value_or(1); }
+
+int Play(const std::vector<Directive>& script, Run& run) {
+  for (const Directive& directive : script) {
+    auto step = Steps().find(directive.name);
+    if (step == Steps().end()) {
+      run.record.Line("error", "unknown directive " + directive.name);
+      continue;
+    }
+    if (auto code = step->second(directive.argument, run)) return *code;
+  }
+  return WaitUntilTold(run);
+}
+
+}  // namespace fake_daemon

@@ -1,0 +1,31 @@
+#pragma once
+// Plays a script of directives against the standard streams, the exit event
+// and the record file.
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "io.h"
+#include "record.h"
+#include "script.h"
+
+namespace fake_daemon {
+
+struct Run {
+  Record& record;
+  HANDLE exit_event;  // null when it could not be opened
+  InputReader input;
+};
+
+// Plays the directives in order; returns the process exit code. A script
+// without an explicit exit keeps running until the exit event fires, as a
+// real daemon does.
+int Play(const std::vector<Directive>& script, Run& run);
+
+// Waits up to ms for the exit event; when it fires, reports it the way the
+// daemon does and gives the exit code.
+std::optional<int> WaitForExit(Run& run, DWORD ms);
+int WaitUntilTold(Run& run);
+
+}  // namespace fake_daemon
