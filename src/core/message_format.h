@@ -1,5 +1,5 @@
 #pragma once
-// Formatting of catalogue templates: %s a text, %d / %ld a signed decimal, %lx an unsigned 32-bit value
+// Formatting of catalogue templates: %s a text, %d / %ld a signed 32-bit decimal, %lx an unsigned 32-bit value
 // in lower-case hexadecimal. The letter l has no further effect.
 #include <cstddef>
 #include <cstdint>
