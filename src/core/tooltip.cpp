@@ -1,0 +1,57 @@
+#include "tooltip.h"
+
+#include <algorithm>
+
+#include "message_format.h"
+#include "text.h"
+
+namespace corvix {
+
+namespace {
+
+// Capacities the catalogue texts are loaded with.
+constexpr std::size_t kListHeadingCapacity = 100;
+constexpr std::size_t kSinceHeadingCapacity = 999;
+constexpr std::size_t kAssignedIpBuffer = 100;
+
+bool IsConnected(const TooltipEntry& entry) { return entry.state == ConnectionState::Connected; }
+
+bool IsConnecting(const TooltipEntry& entry) {
+  return entry.state == ConnectionState::Connecting || entry.state == ConnectionState::Reconnecting;
+}
+
+// "<heading>a, b, c" for the entries that match; nothing when none does.
+template <typename Predicate>
+void AppendNameList(std::string& tip, const std::vector<TooltipEntry>& entries, std::string_view heading,
+                    Predicate matches) {
+  bool first = true;
+  for (const TooltipEntry& entry : entries) {
+    if (!matches(entry)) continue;
+    tip += first ? CutText(heading, kListHeadingCapacity) : std::string(", ");
+    tip += entry.name;
+    first = false;
+  }
+}
+
+void AppendSingleConnection(std::string& tip, const TooltipEntry& entry, const TooltipTexts& texts,
+                            const MonthNames& abbreviatedMonths) {
+  tip += CutText(texts.connectedSince, kSinceHeadingCapacity);
+  tip += FormatConnectedSince(entry.connectedSince, abbreviatedMonths);
+  if (!entry.ip.empty()) tip += FormatMessageText(kAssignedIpBuffer, texts.assignedIp, {entry.ip});
+}
+
+}  // namespace
+
+std::string ComposeTooltip(const std::vector<TooltipEntry>& entries, const TooltipTexts& texts,
+                           const MonthNames& abbreviatedMonths) {
+  std::string tip = CutText(texts.title, kTooltipCapacity);
+  AppendNameList(tip, entries, texts.connectedTo, IsConnected);
+  AppendNameList(tip, entries, texts.connectingTo, IsConnecting);
+  if (std::count_if(entries.begin(), entries.end(), IsConnected) == 1) {
+    const auto connected = std::find_if(entries.begin(), entries.end(), IsConnected);
+    AppendSingleConnection(tip, *connected, texts, abbreviatedMonths);
+  }
+  return CutText(tip, kTooltipCapacity);
+}
+
+}  // namespace corvix

@@ -1,0 +1,141 @@
+#include "output_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace corvix {
+namespace {
+
+constexpr const char* kSequenceCompleted = "Initialization Sequence Completed";
+constexpr const char* kArpFlush = "Successful ARP Flush";
+
+struct LineCase {
+  std::string line;
+  const char* marker;
+  bool connected;
+  bool authenticationFailure;
+  bool certificateExpired;
+  bool certificateNotYetValid;
+  std::optional<std::string> assignedIp;
+};
+
+TEST(ReadConnectingLine, RecognisesDaemonLines) {
+  const LineCase cases[] = {
+      {"Thu Mar 05 14:07:12 2026 Initialization Sequence Completed", kSequenceCompleted, true, false, false, false,
+       std::nullopt},
+      {"Thu Mar 05 14:07:12 2026 Initialization Sequence Completed", kArpFlush, false, false, false, false,
+       std::nullopt},
+      {"Thu Mar 05 14:07:12 2026 Successful ARP Flush on interface [17] {8F3A}", kArpFlush, true, false, false, false,
+       std::nullopt},
+      {"Thu Mar 05 14:07:12 2026 initialization sequence completed", kSequenceCompleted, false, false, false, false,
+       std::nullopt},
+      {"Thu Mar 05 14:06:58 2026 TLS Error: Need PEM pass phrase for private key", kSequenceCompleted, false, true,
+       false, false, std::nullopt},
+      {"Thu Mar 05 14:06:58 2026 Cannot load private key file client.key: error:06065064:digital envelope "
+       "routines:EVP_DecryptFinal:bad decrypt",
+       kSequenceCompleted, false, true, false, false, std::nullopt},
+      {"Thu Mar 05 14:06:58 2026 Error reading PKCS#12 file client.p12: error:23076071:PKCS12 "
+       "routines:PKCS12_parse:mac verify failure",
+       kSequenceCompleted, false, true, false, false, std::nullopt},
+      {"Thu Mar 05 14:06:59 2026 AUTH: Received AUTH_FAILED control message", kSequenceCompleted, false, true, false,
+       false, std::nullopt},
+      {"Thu Mar 05 14:06:59 2026 ERROR: Auth username is empty", kSequenceCompleted, false, true, false, false,
+       std::nullopt},
+      {"EVP_DecryptFinal:bad decrypt and TLS Error: Need PEM pass phrase for private key", kSequenceCompleted, false,
+       true, false, false, std::nullopt},
+      {"Thu Mar 05 14:06:59 2026 VERIFY ERROR: depth=0, error=certificate has expired: CN=client", kSequenceCompleted,
+       false, false, true, false, std::nullopt},
+      {"Thu Mar 05 14:06:59 2026 VERIFY ERROR: depth=1, error=certificate is not yet valid: CN=ca", kSequenceCompleted,
+       false, false, false, true, std::nullopt},
+      {"Thu Mar 05 14:07:01 2026 Notified TAP-Win32 driver to set a DHCP IP/netmask of 10.8.0.6/255.255.255.252 on "
+       "interface {8F3A} [DHCP-serv: 10.8.0.5, lease-time: 31536000]",
+       kSequenceCompleted, false, false, false, false, "10.8.0.6"},
+      {"Thu Mar 05 14:07:01 2026 Notified TAP-Win32 driver to set a DHCP IP", kSequenceCompleted, false, false, false,
+       false, ""},
+      {"Thu Mar 05 14:07:01 2026 TAP-WIN32 device [Local Area Connection 2] opened: \\\\.\\Global\\{8F3A}.tap",
+       kSequenceCompleted, false, false, false, false, std::nullopt},
+  };
+  for (const LineCase& c : cases) {
+    const ConnectingLineVerdict verdict = ReadConnectingLine(c.line, c.marker);
+    EXPECT_EQ(verdict.connected, c.connected) << c.line;
+    EXPECT_EQ(verdict.authenticationFailure, c.authenticationFailure) << c.line;
+    EXPECT_EQ(verdict.certificateExpired, c.certificateExpired) << c.line;
+    EXPECT_EQ(verdict.certificateNotYetValid, c.certificateNotYetValid) << c.line;
+    EXPECT_EQ(verdict.assignedIp, c.assignedIp) << c.line;
+  }
+}
+
+TEST(ExtractAssignedIp, TakesAtMostFifteenCharactersAtTheFixedOffset) {
+  const std::string text = "Notified TAP-Win32 driver to set a DHCP IP/netmask of ";
+  const struct {
+    std::string line;
+    std::string ip;
+  } cases[] = {
+      {"Thu Mar 05 14:07:01 2026 " + text + "10.8.0.6/255.255.255.252 on interface", "10.8.0.6"},
+      {text + "192.168.100.200/255.255.255.0", "192.168.100.200"},
+      {text + "10.8.0.6 lease", "10.8.0.6"},
+      {text + "1234567890123456789", "123456789012345"},
+      {text + "10.8", "10.8"},
+      {text, ""},
+      {"Notified TAP-Win32 driver to set a DHCP IP", ""},
+      {"no address announced here", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractAssignedIp(c.line), c.ip) << c.line;
+  }
+}
+
+TEST(OutputLineTests, RouteAndRestartLines) {
+  const struct {
+    std::string line;
+    bool routeAdd;
+    bool restarting;
+  } cases[] = {
+      {"Thu Mar 05 14:07:01 2026 route ADD 198.51.100.7 MASK 255.255.255.255 192.168.1.1", true, false},
+      {"Thu Mar 05 14:07:01 2026 C:\\WINDOWS\\system32\\route.exe ADD 10.8.0.1 MASK 255.255.255.255 10.8.0.5", false,
+       false},
+      {"Thu Mar 05 14:07:01 2026 route ADD", false, false},
+      {"Thu Mar 05 15:00:01 2026 SIGUSR1[soft,ping-restart] received, process restarting", false, true},
+      {"Thu Mar 05 15:00:01 2026 Restart pause, 5 second(s)", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsRouteAddLine(c.line), c.routeAdd) << c.line;
+    EXPECT_EQ(IsRestartingLine(c.line), c.restarting) << c.line;
+  }
+}
+
+TEST(DecideRunEnd, FollowsTheStateAtTheEndOfTheOutput) {
+  using S = ConnectionState;
+  const struct {
+    S state;
+    bool authFailed;
+    int failedAttempts;
+    bool restart;
+    RunEnd expected;
+  } cases[] = {
+      {S::Connected, false, 0, false, RunEnd::Terminated},
+      {S::Connected, true, 0, true, RunEnd::Terminated},
+      {S::Connecting, true, 1, true, RunEnd::RetryAuthentication},
+      {S::Connecting, true, 2, true, RunEnd::RetryAuthentication},
+      {S::Connecting, true, 3, true, RunEnd::FailedToConnect},
+      {S::Connecting, false, 1, false, RunEnd::FailedToConnect},
+      {S::Reconnecting, true, 1, true, RunEnd::RetryAuthentication},
+      {S::Reconnecting, true, 3, true, RunEnd::FailedToReconnect},
+      {S::Reconnecting, false, 0, false, RunEnd::FailedToReconnect},
+      {S::Disconnecting, true, 1, true, RunEnd::Restart},
+      {S::Disconnecting, false, 0, false, RunEnd::Closed},
+      {S::Suspending, false, 0, true, RunEnd::Suspended},
+      {S::Disconnected, true, 0, true, RunEnd::Nothing},
+      {S::Suspended, false, 0, false, RunEnd::Nothing},
+  };
+  const int allowedAttempts = 3;
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecideRunEnd(c.state, c.authFailed, c.failedAttempts, allowedAttempts, c.restart), c.expected)
+        << "state " << static_cast<int>(c.state) << ", attempts " << c.failedAttempts;
+  }
+}
+
+}  // namespace
+}  // namespace corvix
