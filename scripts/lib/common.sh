@@ -1,0 +1,89 @@
+# Shared by the README's commands: packages, the private Wine prefix, Xvfb and the demo installation.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD="$ROOT/build"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+say() { printf '==> %s\n' "$*"; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs whatever of the tool chain is missing (Debian packages).
+ensure_packages() {
+  local needed=()
+  command -v cmake >/dev/null || needed+=(cmake)
+  command -v ninja >/dev/null || needed+=(ninja-build)
+  command -v g++ >/dev/null || needed+=(g++)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || needed+=(googletest)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || needed+=(g++-mingw-w64-x86-64-posix)
+  command -v x86_64-w64-mingw32-windres >/dev/null || needed+=(binutils-mingw-w64-x86-64)
+  command -v wine >/dev/null || needed+=(wine)
+  command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || needed+=(wine64)
+  command -v Xvfb >/dev/null || needed+=(xvfb)
+  command -v xauth >/dev/null || needed+=(xauth)
+  command -v import >/dev/null || needed+=(imagemagick)
+  command -v python3 >/dev/null || needed+=(python3)
+  if [ ${#needed[@]} -gt 0 ]; then
+    say "installing ${needed[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${needed[@]}"
+  fi
+}
+
+build_native() {
+  cmake --preset native >/dev/null && cmake --build --preset native
+}
+
+build_mingw() {
+  cmake --preset mingw >/dev/null && cmake --build --preset mingw
+}
+
+# A private prefix under build/, every program of it in one virtual desktop with a taskbar.
+prepare_prefix() {
+  export WINEPREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "creating Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+  fi
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1
+}
+
+XVFB_PID=""
+# Starts a private X server when there is no screen.
+ensure_display() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${CORVIX_FORCE_XVFB:-}" ]; then return; fi
+  local number=$((90 + RANDOM % 100))
+  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$number"
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$number" ] && return
+    sleep 0.1
+  done
+}
+
+stop_display() {
+  if [ -n "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+
+# A demo installation: the fake daemon as bin\openvpn.exe, two configurations, a log folder, and the
+# settings key pointing at it.
+install_demo() {
+  local install="$BUILD/demo-install"
+  mkdir -p "$install/bin" "$install/config" "$install/log"
+  cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
+  cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
+  cp "$ROOT"/scripts/demo/*.ovpn "$install/config/"
+  local windows_path
+  windows_path=$(winepath -w "$install")
+  wine reg add 'HKLM\Software\CorVIX-GUI' /ve /d "$windows_path" /f >/dev/null 2>&1
+  echo "$install"
+}

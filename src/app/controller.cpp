@@ -1,0 +1,10 @@
+#include "controller.h"
+
+namespace corvix {
+
+TController& TheController() {
+  static TController controller;
+  return controller;
+}
+
+}  // namespace corvix

@@ -1,0 +1,10 @@
+// Program entry: start-up, the message loop, and the exit code recorded on the way.
+#include <windows.h>
+
+#include "globals.h"
+#include "startup.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  corvix::RunWinMain(instance);
+  return corvix::g_exitCode.load();
+}

@@ -1,0 +1,126 @@
+#include "main_window.h"
+
+#include <string>
+
+#include "about_box.h"
+#include "connection_start.h"
+#include "connection_stop.h"
+#include "controller.h"
+#include "globals.h"
+#include "launch_programs.h"
+#include "messages.h"
+#include "settings_store.h"
+#include "tray_icon.h"
+#include "tray_menus.h"
+
+namespace corvix {
+
+namespace {
+
+UINT g_taskbarCreatedMessage = 0;
+
+bool InRange(unsigned id, unsigned first) { return id >= first && id < first + kMaxConnections; }
+
+void ToggleAutoConnect() {
+  TController& controller = TheController();
+  controller.FAutoConnect = !controller.FAutoConnect;
+  TheSettings().enable_auto_connect = controller.FAutoConnect ? "1" : "0";
+  WriteSetting("enable_auto_connect", TheSettings().enable_auto_connect);
+}
+
+void ShowStatusWindow(int index) {
+  ShowWindow(static_cast<HWND>(TheTable().records[index].status_window.load()), SW_SHOW);
+}
+
+void OnCommand(HWND window, unsigned id) {
+  if (InRange(id, 300)) {
+    StartConnection(static_cast<int>(id - 300));
+  } else if (InRange(id, 400)) {
+    StopConnection(static_cast<int>(id - 400));
+  } else if (InRange(id, 500)) {
+    ShowStatusWindow(static_cast<int>(id - 500));
+  } else if (InRange(id, 600)) {
+    ViewLog(static_cast<int>(id - 600));
+  } else if (InRange(id, 700)) {
+    EditConfig(static_cast<int>(id - 700));
+  } else if (id == 222) {
+    ShowAboutBox();
+  } else if (id == 223) {
+    ConfirmExit(window);
+  } else if (id == 228) {
+    ToggleAutoConnect();
+  }
+}
+
+void OnCreate(HWND window) {
+  TheSettings().hWnd = window;
+  g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+  BuildTrayMenus();
+  SetWindowIcons();
+  AddTrayIcon();
+  StartAutoConnections();
+}
+
+void OnPowerBroadcast(WPARAM event) {
+  if (event == PBT_APMSUSPEND) {
+    SuspendAllConnections();
+  } else if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND) {
+    ResumeConnections();
+  }
+}
+
+bool AskExit(UINT textId, const char* title) {
+  const std::string text = LoadMessageText(textId);
+  return MessageBoxA(nullptr, text.c_str(), title, MB_YESNO) == IDYES;
+}
+
+}  // namespace
+
+void ConfirmExit(HWND window) {
+  if (TheSettings().service_state == kServiceRunning && !AskExit(1308, "Exit CorVIX")) return;
+  if (CountConnectionsInState(TheTable(), ConnectionState::Disconnected) != TheTable().count.load() &&
+      !AskExit(1307, "Exit OpenVPN")) {
+    return;
+  }
+  DestroyWindow(window);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate(window);
+      return 0;
+    case WM_DESTROY:
+      StopAllConnections();
+      RemoveTrayIcon();
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      ConfirmExit(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return 1;
+    case WM_ENDSESSION:
+      StopAllConnections();
+      RemoveTrayIcon();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, LOWORD(wParam));
+      return 0;
+    case WM_POWERBROADCAST:
+      OnPowerBroadcast(wParam);
+      return 0;
+    case kTrayCallbackMessage:
+      OnTrayNotify(static_cast<UINT>(lParam));
+      return 1;
+    default:
+      if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
+        AddTrayIcon();
+        RefreshTray();
+        return 0;
+      }
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace corvix

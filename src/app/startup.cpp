@@ -1,0 +1,153 @@
+#include "startup.h"
+
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "config_folder.h"
+#include "config_scan.h"
+#include "connection_start.h"
+#include "controller.h"
+#include "globals.h"
+#include "main_window.h"
+#include "messages.h"
+#include "package_argument.h"
+#include "resource_ids.h"
+#include "settings_store.h"
+#include "version_probe_win.h"
+
+namespace corvix {
+
+namespace {
+
+[[noreturn]] void EndStartup(int exitCode) {
+  g_exitCode = exitCode;
+  throw StartupEnded{};
+}
+
+std::vector<std::string> ProgramArguments() {
+  std::vector<std::string> args;
+  for (int i = 0; i < __argc; ++i) args.emplace_back(__argv[i]);
+  return args;
+}
+
+void LoadRichEditLibrary() {
+  // Kept loaded for the life of the process: every status window's log is a rich edit.
+  if (!LoadLibraryA("RICHED20.DLL")) {
+    ShowMessageById(1302);
+    EndStartup(0);
+  }
+}
+
+void CheckShellVersion() {
+  const DWORD version = GetDllVersion("shell32.dll");
+  if (LOWORD(version) < 5) {
+    ShowMessageById(1303, {static_cast<std::int64_t>(version)});
+    EndStartup(1);
+  }
+}
+
+void ParseCommandLine() {
+  const std::vector<std::string> args = ProgramArguments();
+  const CommandLineOutcome outcome =
+      ParseArguments(TheSettings(), args, [&args](const std::string&) { return args.size() > 1 && IsPackageArgument(args[1]); });
+  switch (outcome.kind) {
+    case CommandLineOutcome::Kind::Continue:
+      return;
+    case CommandLineOutcome::Kind::ShowUsage: {
+      const std::string usage = LoadMessageText(1401, 5000);
+      const std::string title = LoadMessageText(1402);
+      MessageBoxA(nullptr, usage.c_str(), title.c_str(), MB_OK);
+      EndStartup(2);
+    }
+    case CommandLineOutcome::Kind::ShowMessage:
+      ShowMessageById(outcome.messageId, outcome.messageArgs);
+      EndStartup(outcome.exitCode);
+  }
+}
+
+void RefuseSecondInstance() {
+  if (FindWindowA(kMainWindowClass, nullptr)) {
+    ShowMessageById(1304);
+    EndStartup(1);
+  }
+}
+
+void CheckConnectNames() {
+  if (const auto unknown = FindUnknownConnectName(TheTable(), TheSettings())) {
+    ShowMessageById(1238, {*unknown});
+    EndStartup(1);
+  }
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
+  windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kMainWindowClass;
+  return RegisterClassExA(&windowClass) != 0;
+}
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+int RunStartupSteps(HINSTANCE instance) {
+  Settings& settings = TheSettings();
+  settings = Settings{};
+  settings.hInstance = instance;
+  LoadRichEditLibrary();
+  CheckShellVersion();
+  ParseCommandLine();
+  if (!ReadSettings()) EndStartup(1);
+  RefuseSecondInstance();
+  if (!ProbeDaemonVersion()) EndStartup(1);
+  ScanConfigFolder();
+  CheckConnectNames();
+  TheController().FAutoConnect = settings.enable_auto_connect == "1";
+  if (!RegisterMainWindowClass(instance)) return 1;
+  CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 230, 200,
+                  nullptr, nullptr, instance, nullptr);
+  if (settings.enable_auto_connect == "1" && TheTable().count.load() > 0) StartConnection(0);
+  return RunMessageLoop();
+}
+
+}  // namespace
+
+DWORD GetDllVersion(const char* libraryName) {
+  const HMODULE library = LoadLibraryA(libraryName);
+  if (!library) return 0;
+  DWORD packed = 0;
+  const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetVersion")));
+  if (getVersion) {
+    DLLVERSIONINFO info = {};
+    info.cbSize = sizeof info;
+    if (SUCCEEDED(getVersion(&info))) packed = MAKELONG(info.dwMajorVersion, info.dwMinorVersion);
+  }
+  FreeLibrary(library);
+  return packed;
+}
+
+int RunWinMain(HINSTANCE instance) {
+  try {
+    return RunStartupSteps(instance);
+  } catch (...) {
+    // Every step has shown its own message; the exit code tells the rest.
+    return 1;
+  }
+}
+
+}  // namespace corvix

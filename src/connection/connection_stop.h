@@ -1,0 +1,18 @@
+#pragma once
+
+namespace corvix {
+
+// Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end.
+void StopConnection(int index);
+// Asks the daemon to exit because the computer goes to sleep; it is started again on resume.
+void SuspendConnection(int index);
+// Stops every active connection and waits up to 20 x 250 ms for them to end.
+void StopAllConnections();
+// With disconnect_on_suspend on, suspends every Connected connection and waits up to 10 x 500 ms.
+void SuspendAllConnections();
+// Starts the Suspended connections again and stops those whose daemon had not ended yet.
+void ResumeConnections();
+// Shows the overall state on the tray icon.
+void RefreshTray();
+
+}  // namespace corvix

@@ -1,0 +1,20 @@
+#pragma once
+// A connection's log file: every daemon line as received, followed by CR LF, written straight through.
+#include <string>
+
+#include "unique_handle.h"
+
+namespace corvix {
+
+class LogFile {
+ public:
+  // Opens for appending (created when missing) or truncates; false when it cannot be opened.
+  bool Open(const std::string& path, bool append);
+  void WriteLine(const std::string& line);
+  void Close() { file_.reset(); }
+
+ private:
+  win::UniqueHandle file_;
+};
+
+}  // namespace corvix

@@ -1,0 +1,236 @@
+#include "status_window.h"
+
+#include <richedit.h>
+
+#include "connection_stop.h"
+#include "globals.h"
+#include "log_queue.h"
+#include "log_window.h"
+#include "messages.h"
+#include "output_monitor.h"
+#include "resource_ids.h"
+
+namespace corvix {
+
+namespace {
+
+constexpr UINT kCollectLogLines = WM_APP + 10;
+constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
+
+HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
+
+int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
+
+void LayOutControls(HWND dialog, int width, int height) {
+  MoveWindow(GetDlgItem(dialog, IDC_LOG), 20, 25, width - 40, height - 70, TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_STATE_LINE), 20, 5, width - 25, 15, TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_DISCONNECT), 20, height - 30, 90, 23, TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_RECONNECT), 125, height - 30, 90, 23, TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_HIDE), width - 110, height - 30, 90, 23, TRUE);
+}
+
+bool SetLogFont(HWND log) {
+  CHARFORMATA format = {};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_SIZE | CFM_FACE;
+  format.yHeight = 100;
+  lstrcpynA(format.szFaceName, "MS Sans Serif", LF_FACESIZE);
+  return SendMessageA(log, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)) != 0;
+}
+
+HWND CreateLogEdit(HWND dialog) {
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                      ES_AUTOHSCROLL | ES_READONLY | ES_SUNKEN;
+  HWND log = CreateWindowExA(0, "RichEdit20A", "", style, 20, 25, 350, 160, dialog,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOG)), ProgramModule(), nullptr);
+  if (log) SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
+  return log;
+}
+
+void RemoveTopLines(HWND log, int lines) {
+  const LRESULT end = SendMessageA(log, EM_LINEINDEX, static_cast<WPARAM>(lines), 0);
+  SendMessageA(log, EM_SETSEL, 0, end < 0 ? -1 : end);
+  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+}
+
+// Appends the queued lines in one go, keeping the log near its 500-line limit.
+void AppendQueuedLines(HWND dialog) {
+  LogQueue& queue = LogQueueOf(IndexOfWindow(dialog));
+  const std::vector<std::string> lines = queue.TakeAll();
+  HWND log = GetDlgItem(dialog, IDC_LOG);
+  if (lines.empty() || !log) return;
+  const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), lines.size());
+  queue.shownLines = plan.shownCount;
+  if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);
+  std::string text;
+  for (std::size_t i = plan.skipPending; i < lines.size(); ++i) text.append(lines[i]).append("\r\n");
+  SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void FocusLog(HWND dialog) { SetFocus(GetDlgItem(dialog, IDC_LOG)); }
+
+void CloseOrHide(HWND dialog) {
+  if (TheTable().records[IndexOfWindow(dialog)].state.load() != ConnectionState::Disconnected) {
+    ShowWindow(dialog, SW_HIDE);
+  } else {
+    DestroyWindow(dialog);
+  }
+}
+
+BOOL OnInitDialog(HWND dialog) {
+  SetStatusIcon(dialog, IDI_CONNECTING);
+  HWND log = CreateLogEdit(dialog);
+  if (!log) {
+    ShowMessageById(1236);
+    return FALSE;
+  }
+  if (!SetLogFont(log)) ShowMessageById(1237);
+  RECT client = {};
+  GetClientRect(dialog, &client);
+  LayOutControls(dialog, client.right, client.bottom);
+  SetFocus(log);
+  return FALSE;
+}
+
+BOOL OnCommand(HWND dialog, WORD id) {
+  const int index = IndexOfWindow(dialog);
+  switch (id) {
+    case IDC_DISCONNECT:
+      FocusLog(dialog);
+      StopConnection(index);
+      return TRUE;
+    case IDC_RECONNECT:
+      FocusLog(dialog);
+      TheTable().records[index].restart = true;
+      StopConnection(index);
+      return TRUE;
+    case IDC_HIDE:
+      CloseOrHide(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(dialog);
+    case WM_SIZE:
+      LayOutControls(dialog, LOWORD(lParam), HIWORD(lParam));
+      InvalidateRect(dialog, nullptr, TRUE);
+      return TRUE;
+    case WM_CLOSE:
+      CloseOrHide(dialog);
+      return TRUE;
+    case WM_SHOWWINDOW:
+      if (wParam) FocusLog(dialog);
+      return FALSE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return FALSE;
+    case WM_COMMAND:
+      return OnCommand(dialog, LOWORD(wParam));
+    case kCollectLogLines:
+      AppendQueuedLines(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void ReuseWindow(int index, HWND window) {
+  SetStateLine(index, 1241);
+  SetStatusIcon(window, IDI_CONNECTING);
+  EnableStopButtons(index, true);
+  PostMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_LOG)), TRUE);
+}
+
+HWND CreateStatusWindow(int index) {
+  HWND window = CreateDialogParamA(ProgramModule(), MAKEINTRESOURCEA(IDD_STATUS), nullptr, StatusDialogProc, 0);
+  if (!window) return nullptr;
+  ConnectionRecord& record = TheTable().records[index];
+  record.status_window = window;
+  SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(1241).c_str());
+  SetDlgItemInt(window, IDC_CONNECTION_INDEX, static_cast<UINT>(index), FALSE);
+  SetWindowTextA(window, FormatCatalogueText(1242, {record.config_name}, 200).c_str());
+  if (FirstChar(TheSettings().silent_connection) == '0') ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+void RunWindowLoop(HWND window, int index) {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  void* expected = window;
+  TheTable().records[index].status_window.compare_exchange_strong(expected, nullptr);
+}
+
+DWORD WINAPI StatusWindowThread(LPVOID parameter) {
+  const int index = static_cast<int>(reinterpret_cast<INT_PTR>(parameter));
+  ConnectionRecord& record = TheTable().records[index];
+  HWND previous = static_cast<HWND>(record.status_window.load());
+  // A restart keeps the previous run's window when it is still there; otherwise a new one is made.
+  const bool reuse = record.restart.load() && previous && IsWindow(previous);
+  record.restart = false;
+  if (reuse) {
+    ReuseWindow(index, previous);
+    if (!StartOutputMonitorThread(index)) ShowMessageById(1243);
+    return 0;
+  }
+  HWND window = CreateStatusWindow(index);
+  if (!window) return 0;
+  if (!StartOutputMonitorThread(index)) {
+    ShowMessageById(1243);
+    DestroyWindow(window);
+    return 0;
+  }
+  RunWindowLoop(window, index);
+  return 0;
+}
+
+}  // namespace
+
+bool StartStatusWindowThread(int index) {
+  HANDLE thread = CreateThread(nullptr, 0, StatusWindowThread, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(index)), 0,
+                               nullptr);
+  if (!thread) return false;
+  CloseHandle(thread);  // never joined
+  return true;
+}
+
+void SetStatusIcon(HWND window, int iconId) {
+  HANDLE icon = LoadImageA(ProgramModule(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR);
+  if (!icon) return;
+  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+HWND StatusWindowOf(int index) { return static_cast<HWND>(TheTable().records[index].status_window.load()); }
+
+void FlushLogLines(int index) {
+  if (HWND window = StatusWindowOf(index)) SendMessageA(window, kCollectLogLines, 0, 0);
+}
+
+void SetStateLine(int index, UINT textId) {
+  FlushLogLines(index);
+  SetDlgItemTextA(StatusWindowOf(index), IDC_STATE_LINE, LoadMessageText(textId).c_str());
+}
+
+void QueueLogLine(int index, std::string line) {
+  if (LogQueueOf(index).Push(std::move(line))) {
+    if (HWND window = StatusWindowOf(index)) PostMessageA(window, kCollectLogLines, 0, 0);
+  }
+}
+
+void EnableStopButtons(int index, bool enabled) {
+  HWND window = StatusWindowOf(index);
+  EnableWindow(GetDlgItem(window, IDC_DISCONNECT), enabled);
+  EnableWindow(GetDlgItem(window, IDC_RECONNECT), enabled);
+}
+
+}  // namespace corvix

@@ -1,0 +1,69 @@
+#include "launch_programs.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "globals.h"
+#include "line_breaks.h"
+#include "messages.h"
+#include "text.h"
+#include "unique_handle.h"
+
+namespace corvix {
+
+namespace {
+
+constexpr std::size_t kCommandCapacity = 199;
+
+// Editors show LF-only files as one long line; a failure here is no reason not to open the file.
+void NormalizeLineBreaksOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string normalized = NormalizeLineBreaks(text);
+  if (normalized == text) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << normalized;
+}
+
+}  // namespace
+
+bool LaunchProgram(const std::string& commandLine, const std::string& folder) {
+  STARTUPINFOA startup = {};
+  GetStartupInfoA(&startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = 0;
+  startup.wShowWindow = SW_SHOWDEFAULT;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = nullptr;
+  std::string command = CutText(commandLine, kCommandCapacity);
+  PROCESS_INFORMATION process = {};
+  // The viewer needs none of our handles; daemon pipe ends must not leak into it.
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    return false;
+  }
+  win::UniqueHandle processHandle(process.hProcess);
+  win::UniqueHandle threadHandle(process.hThread);
+  return true;
+}
+
+void ViewLog(int index) {
+  const Settings& settings = TheSettings();
+  const std::string command = settings.log_viewer + " \"" + TheTable().records[index].log_path + "\"";
+  if (!LaunchProgram(command, settings.log_dir)) ShowMessageById(1101, {settings.log_viewer});
+}
+
+void EditConfig(int index) {
+  const ConnectionRecord& record = TheTable().records[index];
+  const std::string path = CutText(record.config_dir + "\\" + record.config_file, kCommandCapacity);
+  NormalizeLineBreaksOf(path);
+  const std::string command = TheSettings().editor + " \"" + record.config_dir + "\\" + record.config_file + "\"";
+  if (!LaunchProgram(command, record.config_dir)) ShowMessageById(1102, {TheSettings().editor});
+}
+
+}  // namespace corvix

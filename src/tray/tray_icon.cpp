@@ -1,0 +1,178 @@
+#include "tray_icon.h"
+
+#include <shellapi.h>
+
+#include <mutex>
+#include <vector>
+
+#include "connection_start.h"
+#include "globals.h"
+#include "launch_programs.h"
+#include "messages.h"
+#include "resource_ids.h"
+#include "text.h"
+#include "tooltip.h"
+#include "tray_menus.h"
+
+namespace corvix {
+
+namespace {
+
+// Connection threads and the main thread share the one notify record: a call fills and sends it whole.
+std::mutex g_trayMutex;
+NOTIFYICONDATAA g_trayData = {};
+
+HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
+HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
+
+void FillHeader(NOTIFYICONDATAA& data, UINT flags) {
+  data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+  data.hWnd = MainWindow();
+  data.uID = 0;
+  data.uFlags = flags;
+  data.uCallbackMessage = kTrayCallbackMessage;
+}
+
+HICON TrayIconFor(int state) {
+  static const int kIcons[] = {IDI_DISCONNECTED, IDI_CONNECTING, IDI_CONNECTED};
+  if (state < 0 || state > 2) return nullptr;
+  return LoadIconA(ProgramModule(), MAKEINTRESOURCEA(kIcons[state]));
+}
+
+MonthNames AbbreviatedMonthNames() {
+  MonthNames names;
+  for (int month = 0; month < 12; ++month) {
+    char name[80] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVMONTHNAME1 + month, name, sizeof name);
+    names[month] = name;
+  }
+  return names;
+}
+
+TooltipTexts LoadTooltipTexts() {
+  return {LoadMessageText(1001, 127), LoadMessageText(1002, 100), LoadMessageText(1003, 100),
+          LoadMessageText(1004, 999), LoadMessageText(1005)};
+}
+
+std::vector<TooltipEntry> TooltipEntries() {
+  const ConnectionTable& table = TheTable();
+  std::vector<TooltipEntry> entries;
+  const int count = table.count.load();
+  for (int i = 0; i < count; ++i) {
+    const ConnectionRecord& record = table.records[i];
+    entries.push_back({record.state.load(), record.config_name, record.connected_since.load(), record.ip.Get()});
+  }
+  return entries;
+}
+
+void CopyText(char* target, std::size_t size, const std::string& text) {
+  const std::string cut = CutText(text, size - 1);
+  std::copy(cut.begin(), cut.end(), target);
+  target[cut.size()] = '\0';
+}
+
+void ShowLogOfActiveConnection() {
+  const int active = FindSingleActiveConnection(TheTable());
+  if (active >= 0) {
+    ViewLog(active);
+  } else if (TheTable().count.load() > 0) {
+    ViewLog(0);
+  }
+}
+
+bool AllDisconnected() {
+  return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) == TheTable().count.load();
+}
+
+void OnDoubleClick() {
+  // In service-only mode the double click belongs to the daemon's Windows service, which this build
+  // does not control.
+  if (FlagIsOn(TheSettings().service_only)) return;
+  const int active = FindSingleActiveConnection(TheTable());
+  if (active >= 0) {
+    HWND window = static_cast<HWND>(TheTable().records[active].status_window.load());
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+  }
+  if (!AllDisconnected()) return;
+  RebuildTrayMenus();
+  if (TheTable().count.load() == 1 && TheTable().records[0].state.load() == ConnectionState::Disconnected) {
+    StartConnection(0);
+  }
+}
+
+void ShowTrayMenu() {
+  if (AllDisconnected()) RebuildTrayMenus();
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  SetForegroundWindow(MainWindow());
+  TrackPopupMenu(MainTrayMenu(), TPM_RIGHTALIGN, cursor.x, cursor.y, 0, MainWindow(), nullptr);
+}
+
+}  // namespace
+
+void AddTrayIcon() {
+  std::lock_guard lock(g_trayMutex);
+  FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
+  CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
+  Shell_NotifyIconA(NIM_ADD, &g_trayData);
+}
+
+bool SetWindowIcons() {
+  HICON icon = LoadIconA(ProgramModule(), MAKEINTRESOURCEA(IDI_PROGRAM));
+  if (!icon) return false;
+  SendMessageA(MainWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(MainWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  return true;
+}
+
+void SetTrayState(int state) {
+  const std::string tip = ComposeTooltip(TooltipEntries(), LoadTooltipTexts(), AbbreviatedMonthNames());
+  std::lock_guard lock(g_trayMutex);
+  FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
+  if (HICON icon = TrayIconFor(state)) g_trayData.hIcon = icon;
+  Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
+}
+
+void ShowBalloon(const std::string& title, const std::string& text) {
+  std::lock_guard lock(g_trayMutex);
+  FillHeader(g_trayData, NIF_INFO);
+  g_trayData.uTimeout = 5000;
+  g_trayData.dwInfoFlags = NIIF_INFO;
+  CopyText(g_trayData.szInfo, sizeof g_trayData.szInfo, text);
+  CopyText(g_trayData.szInfoTitle, sizeof g_trayData.szInfoTitle, title);
+  Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
+}
+
+void RemoveTrayIcon() {
+  DestroyMainTrayMenu();
+  std::lock_guard lock(g_trayMutex);
+  FillHeader(g_trayData, 0);
+  Shell_NotifyIconA(NIM_DELETE, &g_trayData);
+}
+
+void OnTrayNotify(UINT mouseMessage) {
+  switch (mouseMessage) {
+    case WM_LBUTTONDOWN:
+      ShowLogOfActiveConnection();
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnDoubleClick();
+      break;
+    case WM_RBUTTONDOWN:
+      ShowTrayMenu();
+      break;
+    default:
+      break;
+  }
+  PostMessageA(MainWindow(), WM_NULL, 0, 0);
+}
+
+std::string CurrentTrayTip() {
+  std::lock_guard lock(g_trayMutex);
+  return g_trayData.szTip;
+}
+
+}  // namespace corvix

@@ -1,0 +1,23 @@
+#pragma once
+// The notification-area icon: overall state in three colours, tooltip, balloons and mouse reactions.
+#include <windows.h>
+
+#include <string>
+
+namespace corvix {
+
+enum TrayState : int { kTrayDisconnected = 0, kTrayConnecting = 1, kTrayConnected = 2 };
+
+inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+
+void AddTrayIcon();
+bool SetWindowIcons();
+void SetTrayState(int state);
+void ShowBalloon(const std::string& title, const std::string& text);
+void RemoveTrayIcon();
+void OnTrayNotify(UINT mouseMessage);
+
+// The tooltip text last given to the shell.
+std::string CurrentTrayTip();
+
+}  // namespace corvix
