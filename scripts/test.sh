@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both halves and runs every test tier: the core's unit tests natively,
+# then the Windows tests and the end-to-end scenarios under Wine in a virtual desktop (Xvfb when there is
+# no screen). Exits non-zero when anything fails.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+cd "$ROOT"
+
+ensure_packages
+
+say "core: build and unit tests"
+build_native
+ctest --preset native
+
+say "Windows: build"
+build_mingw
+
+say "Windows: tests under Wine"
+CORVIX_FORCE_XVFB=1
+trap stop_display EXIT
+ensure_display
+prepare_prefix
+ctest --preset mingw
