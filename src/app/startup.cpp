@@ -16,6 +16,7 @@
 #include "package_argument.h"
 #include "resource_ids.h"
 #include "settings_store.h"
+#include "unique_handle.h"
 #include "version_probe_win.h"
 
 namespace corvix {
@@ -128,17 +129,15 @@ int RunStartupSteps(HINSTANCE instance) {
 }  // namespace
 
 DWORD GetDllVersion(const char* libraryName) {
-  const HMODULE library = LoadLibraryA(libraryName);
+  const win::LibraryHandle library(LoadLibraryA(libraryName));
   if (!library) return 0;
-  DWORD packed = 0;
-  const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetVersion")));
-  if (getVersion) {
-    DLLVERSIONINFO info = {};
-    info.cbSize = sizeof info;
-    if (SUCCEEDED(getVersion(&info))) packed = MAKELONG(info.dwMajorVersion, info.dwMinorVersion);
-  }
-  FreeLibrary(library);
-  return packed;
+  const auto getVersion =
+      reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetVersion")));
+  if (!getVersion) return 0;
+  DLLVERSIONINFO info = {};
+  info.cbSize = sizeof info;
+  if (FAILED(getVersion(&info))) return 0;
+  return MAKELONG(info.dwMajorVersion, info.dwMinorVersion);
 }
 
 int RunWinMain(HINSTANCE instance) {
