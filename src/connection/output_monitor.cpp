@@ -115,7 +115,7 @@ void ReleaseRunHandles(ConnectionRecord& record) {
 }
 
 // A run that ends badly: the window shows why, comes to the front, and closes after the message.
-void ReportFailedRun(int index, UINT stateText, UINT messageId) {
+void ReportFailedRun(int index, UINT stateText, UINT messageId, const std::string& name) {
   ConnectionRecord& record = RecordOf(index);
   ShowState(index, stateText, IDI_DISCONNECTED);
   EnableStopButtons(index, false);
@@ -123,14 +123,14 @@ void ReportFailedRun(int index, UINT stateText, UINT messageId) {
   SetForegroundWindow(window);
   ShowWindow(window, SW_SHOW);
   record.failed_attempts = 0;
-  ShowMessageById(messageId, {record.config_name});
+  ShowMessageById(messageId, {name});
 }
 
 void CloseStatusWindow(int index) {
   if (HWND window = StatusWindowOf(index)) SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
-void EndFailedAttempt(int index, UINT stateText, UINT messageId) {
+void EndFailedAttempt(int index, UINT stateText, UINT messageId, const std::string& name) {
   ConnectionRecord& record = RecordOf(index);
   record.state = ConnectionState::Disconnecting;
   RefreshTray();
@@ -138,7 +138,7 @@ void EndFailedAttempt(int index, UINT stateText, UINT messageId) {
     PostMessageA(static_cast<HWND>(TheSettings().hWnd), WM_COMMAND, kConnectCommandBase + index, 0);
     return;
   }
-  ReportFailedRun(index, stateText, messageId);
+  ReportFailedRun(index, stateText, messageId, name);
   record.state = ConnectionState::Disconnected;
   CloseStatusWindow(index);
   record.restart = false;
@@ -147,19 +147,21 @@ void EndFailedAttempt(int index, UINT stateText, UINT messageId) {
 // Decides what follows the end of the daemon's output. True when a restart already reset the menu.
 bool FinishRun(int index) {
   ConnectionRecord& record = RecordOf(index);
+  // Once the record is Disconnected a menu rescan may rewrite its texts: keep the name for the message.
+  const std::string name = record.config_name;
   switch (record.state.load()) {
     case ConnectionState::Connected:
       record.failed_attempts = 0;
       record.state = ConnectionState::Disconnected;
       RefreshTray();
-      ReportFailedRun(index, 1228, 1229);
+      ReportFailedRun(index, 1228, 1229, name);
       CloseStatusWindow(index);
       return false;
     case ConnectionState::Connecting:
-      EndFailedAttempt(index, 1230, 1231);
+      EndFailedAttempt(index, 1230, 1231, name);
       return false;
     case ConnectionState::Reconnecting:
-      EndFailedAttempt(index, 1232, 1233);
+      EndFailedAttempt(index, 1232, 1233, name);
       return false;
     case ConnectionState::Disconnecting:
       record.failed_attempts = 0;
