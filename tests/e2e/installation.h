@@ -1,0 +1,42 @@
+#pragma once
+// A throw-away installation for one scenario: corvixgui.exe, bin\openvpn.exe (the fake daemon),
+// config\ with the scenario's configurations and an empty log\ folder.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// One "key: value" line of a fake daemon's record file.
+using RecordLine = std::pair<std::string, std::string>;
+
+class Installation {
+ public:
+  // Builds a fresh folder `name` under `root`, removing whatever an earlier run left there.
+  void Create(const std::string& root, const std::string& name, const std::string& programExe,
+              const std::string& daemonExe);
+
+  const std::string& Folder() const { return folder_; }
+  std::string ProgramPath() const { return folder_ + "\\corvixgui.exe"; }
+  std::string DaemonPath() const { return folder_ + "\\bin\\openvpn.exe"; }
+  std::string ConfigFolder() const { return folder_ + "\\config"; }
+  std::string LogPath(const std::string& name) const { return folder_ + "\\log\\" + name + ".log"; }
+
+  // config\<fileName>, written as given (the daemon plays its "#fake" lines).
+  void WriteConfig(const std::string& fileName, const std::string& text) const;
+
+  // The first line "openvpn --version" prints; an empty line makes a daemon that prints nothing.
+  void SetDaemonVersionLine(const std::string& line) const;
+
+  // The record the fake daemon keeps beside the configuration; empty before its first run.
+  std::vector<RecordLine> Record(const std::string& configFile) const;
+  std::vector<std::string> RecordValues(const std::string& configFile, const std::string& key) const;
+
+  // The raw bytes of a connection's log file; empty when there is none.
+  std::string LogBytes(const std::string& name) const;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace e2e
