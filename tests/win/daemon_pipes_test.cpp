@@ -1,0 +1,113 @@
+#include "daemon_pipes.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "read_daemon_line.h"
+#include "win_test_support.h"
+
+namespace corvix {
+namespace {
+
+using testing::WaitUntil;
+
+bool Inheritable(HANDLE handle) {
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(handle, &flags));
+  return (flags & HANDLE_FLAG_INHERIT) != 0;
+}
+
+void Write(HANDLE pipe, const std::string& bytes) {
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  ASSERT_EQ(written, bytes.size());
+}
+
+std::string ReadSome(HANDLE pipe) {
+  char buffer[256] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr));
+  return std::string(buffer, read);
+}
+
+DWORD BytesWaiting(HANDLE pipe) {
+  DWORD available = 0;
+  PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr);
+  return available;
+}
+
+class DaemonPipesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetSettings(); }
+};
+
+TEST_F(DaemonPipesTest, OnlyTheChildsEndsAreInheritableAndBytesFlow) {
+  for (const bool withErrorWrite : {true, false}) {
+    SCOPED_TRACE(withErrorWrite ? "with a standard error handle" : "without a standard error handle");
+    DaemonPipes pipes;
+    ASSERT_TRUE(CreateDaemonPipes(pipes, withErrorWrite, {1213}));
+
+    const struct {
+      const char* name;
+      const win::UniqueHandle& handle;
+      bool inheritable;
+    } ends[] = {
+        {"outputRead", pipes.outputRead, false},  {"inputWrite", pipes.inputWrite, false},
+        {"outputWrite", pipes.outputWrite, true}, {"inputRead", pipes.inputRead, true},
+        {"errorWrite", pipes.errorWrite, true},
+    };
+    for (const auto& end : ends) {
+      if (!withErrorWrite && std::string(end.name) == "errorWrite") {
+        EXPECT_FALSE(end.handle.valid());
+        continue;
+      }
+      ASSERT_TRUE(end.handle.valid()) << end.name;
+      EXPECT_EQ(Inheritable(end.handle.get()), end.inheritable) << end.name;
+    }
+
+    Write(pipes.outputWrite.get(), "daemon says hello\n");
+    EXPECT_EQ(ReadSome(pipes.outputRead.get()), "daemon says hello\n");
+    if (withErrorWrite) {
+      Write(pipes.errorWrite.get(), "and complains");
+      EXPECT_EQ(ReadSome(pipes.outputRead.get()), "and complains");
+    }
+    Write(pipes.inputWrite.get(), "secret\r\n");
+    EXPECT_EQ(ReadSome(pipes.inputRead.get()), "secret\r\n");
+  }
+}
+
+TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
+  DaemonPipes pipes;
+  ASSERT_TRUE(CreateDaemonPipes(pipes, false, {1213}));
+  const HANDLE read = pipes.outputRead.get();
+  DaemonLineBuffer buffer;
+  std::string line;
+
+  // The reader takes the first write, ending in CR, and waits for more.
+  Write(pipes.outputWrite.get(), "Initialization Sequence Completed\r");
+  auto first = std::async(std::launch::async, [&] { return ReadDaemonLine(read, 0, buffer, line); });
+  // Should a check below fail, closing the write end releases the waiting reader.
+  struct CloseOnExit {
+    win::UniqueHandle& end;
+    ~CloseOnExit() { end.reset(); }
+  } closeOnExit{pipes.outputWrite};
+  ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(read) == 0; }));
+  ASSERT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  Write(pipes.outputWrite.get(), "\nnext line\r\n");
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(first.get(), ReadResult::Line);
+  EXPECT_EQ(line, "Initialization Sequence Completed");
+
+  EXPECT_EQ(ReadDaemonLine(read, 0, buffer, line), ReadResult::Line);
+  EXPECT_EQ(line, "next line");
+
+  testing::MessageBoxWatcher watcher;
+  pipes.outputWrite.reset();
+  EXPECT_EQ(ReadDaemonLine(read, 0, buffer, line), ReadResult::Closed);
+  EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace corvix
