@@ -1,4 +1,6 @@
 // How the daemon's output is cut into lines for the log file and the status window.
+#include <cstddef>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
