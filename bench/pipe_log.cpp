@@ -1,0 +1,99 @@
+// The daemon-to-log path alone, without any window: starts the daemon with the program's own pipe and
+// process code, reads its output with the program's line reader and writes every line to a log file the
+// way a connection does. Reports lines per second from the pipes' creation until the last expected line
+// is in the file, then tells the daemon to exit.
+//
+//   pipe_log DAEMON_EXE CONFIG_FOLDER CONFIG_FILE LOG_FILE EXPECTED_LINES
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "daemon_launch.h"
+#include "daemon_pipes.h"
+#include "log_file.h"
+#include "read_daemon_line.h"
+#include "unique_handle.h"
+
+namespace {
+
+using corvix::win::UniqueHandle;
+
+constexpr const char* kExitEventName = "corvix_bench_pipe_log_exit";
+
+double Now() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::printf("usage: pipe_log DAEMON_EXE CONFIG_FOLDER CONFIG_FILE LOG_FILE EXPECTED_LINES\n");
+    return 2;
+  }
+  const std::string daemonExe = argv[1];
+  const std::string configFolder = argv[2];
+  const std::string configFile = argv[3];
+  const std::string logPath = argv[4];
+  const long expected = std::atol(argv[5]);
+
+  const double start = Now();
+  UniqueHandle exitEvent(CreateEventA(nullptr, TRUE, FALSE, kExitEventName));
+  corvix::DaemonPipes pipes;
+  if (!exitEvent || !corvix::CreateDaemonPipes(pipes, true, corvix::PipeMessages{1213})) {
+    std::printf("cannot create the event or the pipes\n");
+    return 1;
+  }
+  STARTUPINFOA startup = {};
+  GetStartupInfoA(&startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = pipes.inputRead.get();
+  startup.hStdOutput = pipes.outputWrite.get();
+  startup.hStdError = pipes.errorWrite.get();
+  std::string commandLine = corvix::ComposeDaemonCommandLine(false, kExitEventName, configFile, "");
+  PROCESS_INFORMATION process = {};
+  if (!corvix::CreateProcessWithStdHandles(daemonExe.c_str(), commandLine.data(),
+                                           NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, configFolder.c_str(), startup,
+                                           process)) {
+    std::printf("cannot start %s (error %lu)\n", daemonExe.c_str(), GetLastError());
+    return 1;
+  }
+  UniqueHandle daemonProcess(process.hProcess);
+  UniqueHandle daemonThread(process.hThread);
+  daemonThread.close();
+  pipes.outputWrite.close();
+  pipes.inputRead.close();
+  pipes.errorWrite.close();
+
+  corvix::LogFile log;
+  if (!log.Open(logPath, false)) {
+    std::printf("cannot open %s\n", logPath.c_str());
+    return 1;
+  }
+  corvix::DaemonLineBuffer buffer;
+  std::string line;
+  long lines = 0;
+  double finish = 0;
+  while (corvix::ReadDaemonLine(pipes.outputRead.get(), 0, buffer, line) == corvix::ReadResult::Line) {
+    if (line.empty()) continue;
+    log.WriteLine(line);
+    if (++lines == expected) {
+      finish = Now();
+      SetEvent(exitEvent.get());
+    }
+  }
+  log.Close();
+  WaitForSingleObject(daemonProcess.get(), 10000);
+  if (finish == 0) {
+    std::printf("only %ld of %ld lines arrived\n", lines, expected);
+    return 1;
+  }
+  const double seconds = finish - start;
+  std::printf("pipe_log: %ld lines in %.3f s = %.0f lines/s\n", expected, seconds, expected / seconds);
+  return 0;
+}
