@@ -81,7 +81,7 @@ sleep 2  # the monitors act on the line after writing it to the log
 echo -n "$MEMORY_CONNECTIONS connections up:  "
 wine "$INSTALL/gui_probe.exe" memory
 for pid in $(pgrep -f 'corvixgui\.exe' || true); do
-  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+  if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
     echo "Linux view of process $pid: $(grep -E '^(VmRSS|RssAnon)' "/proc/$pid/status" | tr -s ' \n' ' ')"
   fi
 done
