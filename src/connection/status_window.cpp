@@ -14,7 +14,12 @@ namespace corvix {
 
 namespace {
 
-constexpr UINT kCollectLogLines = WM_APP + 10;
+constexpr UINT kCollectLogLines = WM_APP + 10;  // wParam: kCollectSoon or kCollectNow
+constexpr WPARAM kCollectSoon = 0;
+constexpr WPARAM kCollectNow = 1;
+// Queued lines are collected at most every 100 ms: one large append costs about as much as a small one.
+constexpr UINT_PTR kCollectTimer = 1;
+constexpr UINT kCollectDelayMs = 100;
 constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
 
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
@@ -61,11 +66,24 @@ void AppendQueuedLines(HWND dialog) {
   if (lines.empty() || !log) return;
   const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), lines.size());
   queue.shownLines = plan.shownCount;
-  if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);
   std::string text;
   for (std::size_t i = plan.skipPending; i < lines.size(); ++i) text.append(lines[i]).append("\r\n");
+  // Painted once for the whole batch instead of once per edit.
+  SendMessageA(log, WM_SETREDRAW, FALSE, 0);
+  if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);
   SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
   SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(log, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(log, nullptr, TRUE);
+}
+
+BOOL OnCollectRequest(HWND dialog, WPARAM when) {
+  if (when == kCollectNow) {
+    AppendQueuedLines(dialog);
+  } else {
+    SetTimer(dialog, kCollectTimer, kCollectDelayMs, nullptr);
+  }
+  return TRUE;
 }
 
 void FocusLog(HWND dialog) { SetFocus(GetDlgItem(dialog, IDC_LOG)); }
@@ -133,6 +151,10 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
       return OnCommand(dialog, LOWORD(wParam));
     case kCollectLogLines:
+      return OnCollectRequest(dialog, wParam);
+    case WM_TIMER:
+      if (wParam != kCollectTimer) return FALSE;
+      KillTimer(dialog, kCollectTimer);
       AppendQueuedLines(dialog);
       return TRUE;
     default:
@@ -213,7 +235,7 @@ void SetStatusIcon(HWND window, int iconId) {
 HWND StatusWindowOf(int index) { return static_cast<HWND>(TheTable().records[index].status_window.load()); }
 
 void FlushLogLines(int index) {
-  if (HWND window = StatusWindowOf(index)) SendMessageA(window, kCollectLogLines, 0, 0);
+  if (HWND window = StatusWindowOf(index)) SendMessageA(window, kCollectLogLines, kCollectNow, 0);
 }
 
 void SetStateLine(int index, UINT textId) {
@@ -223,7 +245,7 @@ void SetStateLine(int index, UINT textId) {
 
 void QueueLogLine(int index, std::string line) {
   if (LogQueueOf(index).Push(std::move(line))) {
-    if (HWND window = StatusWindowOf(index)) PostMessageA(window, kCollectLogLines, 0, 0);
+    if (HWND window = StatusWindowOf(index)) PostMessageA(window, kCollectLogLines, kCollectSoon, 0);
   }
 }
 
