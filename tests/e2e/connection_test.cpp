@@ -17,6 +17,26 @@ class ConnectionTest : public E2eTest {
         << name << ": " << status.StateLine() << "; " << ErrorSummary();
     return status;
   }
+
+  // Posted messages are handled in order: once the about box (command 222) opens, the main window has
+  // handled everything posted before it. The box is closed again.
+  bool WaitForMainThreadThroughAboutBox() {
+    if (!Command(222)) return false;
+    HWND about = nullptr;
+    // A modal dialog is shown once its initialisation has filled it in.
+    if (!WaitUntil([&] {
+          about = FindProcessWindow(program_->Id(), "#32770", "About - CorVix GUI for Windows");
+          return about && IsWindowVisible(about);
+        })) {
+      ADD_FAILURE() << "no about box; " << ErrorSummary();
+      return false;
+    }
+    char version[128] = {};
+    GetWindowTextA(GetDlgItem(about, 101), version, sizeof version);
+    EXPECT_STREQ(version, "CorVix GUI v1.0.3 - A Windows GUI for CorVix");
+    PostMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return WaitUntil([&] { return !IsWindow(about); });
+  }
 };
 
 std::size_t CountLinesWith(const std::string& text, const std::string& part) {
@@ -76,6 +96,30 @@ TEST_F(ConnectionTest, ConnectLogsEveryLineAndDisconnectStopsTheDaemon) {
   EXPECT_EQ(install_.LogBytes("a"), WithCrLf(logged));
   EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
   EXPECT_NE(program_->MainWindow(), nullptr);
+}
+
+TEST_F(ConnectionTest, DisconnectWhileConnectingEndsQuietly) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake wait 5000\n"
+                       "#fake print Tue Dec 15 10:00:05 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  // A second connect of a running connection starts no second daemon.
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(Command(300));
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  ASSERT_TRUE(WaitUntil([&] { return NonEmptyLines(status.LogText()).size() == 1; })) << ErrorSummary();
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  // A stop the user asked for is no failure: the window just goes, without a message.
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
 }
 
 TEST_F(ConnectionTest, DaemonEndingWhileConnectedIsReportedAsTerminated) {
@@ -169,6 +213,8 @@ TEST_F(ConnectionTest, ReconnectButtonRestartsTheDaemonInTheSameWindow) {
 
   // One window kept both runs: the first run's lines, its stop line, then the second run's.
   EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(status.Handle(), kDisconnectButton)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(status.Handle(), kReconnectButton)));
   EXPECT_EQ(NonEmptyLines(status.LogText()),
             (std::vector<std::string>{"Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting",
                                       "Tue Dec 15 10:00:01 2026 Initialization Sequence Completed", kStopLine,
@@ -239,6 +285,33 @@ TEST_F(ConnectionTest, SuspendStopsTheDaemonAndResumeStartsItAgain) {
   EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
+// A daemon deaf to its exit event is still Suspending when the system resumes: it is stopped, and once
+// it has ended the connection starts again in the same window.
+TEST_F(ConnectionTest, ResumeBeforeTheDaemonHasEndedRestartsIt) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "1"}});
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                       "#fake sleep 9000\n"
+                       "#fake exit 0\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists());
+
+  // The suspend gives up waiting after about five seconds, long before this daemon ends.
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMSUSPEND));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  ASSERT_TRUE(install_.RecordValues("a.ovpn", "exit").empty()) << "the daemon ended too early for this scenario";
+  EXPECT_EQ(status.StateLine(), "Current State: Waiting for CorVix to terminate...");
+
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMESUSPEND));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 2)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "exit"), std::vector<std::string>{"0"});
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
+  EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
 }
 
 }  // namespace
