@@ -41,8 +41,8 @@ class ConnectionTest : public E2eTest {
 
 std::size_t CountLinesWith(const std::string& text, const std::string& part) {
   const auto lines = NonEmptyLines(text);
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
 std::string WithCrLf(const std::vector<std::string>& lines) {
@@ -246,7 +246,8 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
   EXPECT_EQ(install_.LogBytes("b"), WithCrLf({"connection b starting", "b: " + std::string(kConnectedMarker)}));
 
   const std::string question =
-      "There are still active connections that will be closed if you exit CorVix GUI.\n\nAre you sure you want to exit?";
+      "There are still active connections that will be closed if you exit CorVix GUI.\n\nAre you sure you want to "
+      "exit?";
   ASSERT_TRUE(Command(223));
   AnswerBox("Exit OpenVPN", question, IDNO);
   EXPECT_TRUE(program_->Running());
@@ -268,7 +269,8 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
 
 TEST_F(ConnectionTest, SuspendStopsTheDaemonAndResumeStartsItAgain) {
   ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "1"}});
-  install_.WriteConfig("a.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectAndWait(0, "a");
   ASSERT_TRUE(status.Exists());

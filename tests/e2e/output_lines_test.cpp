@@ -25,10 +25,12 @@ TEST_F(OutputLinesTest, SplitLongEmptyAndFloodedLines) {
                        "#fake sleep 200\n"
                        "#fake raw \\nand its LF starts the next\\r\\n\n"
                        "#fake raw \\r\\n\n"
-                       "#fake print " + longLine + "\n"
-                       "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
-                       "#fake flood 600\n"
-                       "#fake wait\n");
+                       "#fake print " +
+                           longLine +
+                           "\n"
+                           "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
+                           "#fake flood 600\n"
+                           "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ASSERT_TRUE(Command(300));
   const StatusWindow status = WaitForStatusWindow("a");
@@ -47,7 +49,8 @@ TEST_F(OutputLinesTest, SplitLongEmptyAndFloodedLines) {
   ASSERT_TRUE(WaitUntil([&] {
     logged = SplitAtLineFeeds(install_.LogBytes("a"));
     return logged.size() >= total;
-  })) << "log file holds " << logged.size() << " lines; " << ErrorSummary();
+  })) << "log file holds "
+      << logged.size() << " lines; " << ErrorSummary();
   ASSERT_EQ(logged.size(), total);
 
   // Every line ends in CR LF, nothing else carries a CR, and the lone CR LF left no empty line.
@@ -69,7 +72,8 @@ TEST_F(OutputLinesTest, SplitLongEmptyAndFloodedLines) {
   ASSERT_TRUE(WaitUntil([&] {
     shown = NonEmptyLines(status.LogText());
     return !shown.empty() && shown.back() == logged.back();
-  })) << "the window's last line: " << (shown.empty() ? "<none>" : shown.back());
+  })) << "the window's last line: "
+      << (shown.empty() ? "<none>" : shown.back());
   EXPECT_GE(shown.size(), 491u);
   EXPECT_LE(shown.size(), 500u);
   EXPECT_LE(status.LogLineCount(), 501);

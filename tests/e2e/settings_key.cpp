@@ -1,8 +1,7 @@
 #include "settings_key.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -52,8 +51,8 @@ std::map<std::string, std::string> ReadSettingsValues() {
     std::vector<char> data(4096);
     DWORD dataSize = static_cast<DWORD>(data.size());
     DWORD type = 0;
-    const LONG status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(data.data()), &dataSize);
+    const LONG status =
+        RegEnumValueA(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &dataSize);
     if (status != ERROR_SUCCESS) break;
     if (nameLength == 0) continue;  // the default value
     values[name] = type == REG_SZ ? TextOf(data, dataSize) : "<type " + std::to_string(type) + ">";

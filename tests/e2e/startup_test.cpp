@@ -25,17 +25,27 @@ TEST_F(StartupTest, FirstStartWritesEveryDefaultAndConnectsTheFirstConfiguration
   const std::string install = install_.Folder() + "\\";
   const std::string notepad = WindowsFolder() + "\\notepad.exe";
   const std::map<std::string, std::string> defaults = {
-      {"config_dir", install + "config"},   {"config_ext", "conf"},
+      {"config_dir", install + "config"},
+      {"config_ext", "conf"},
       {"exe_path", install + "bin\\openvpn.exe"},
-      {"log_dir", install + "log"},         {"log_append", "0"},
-      {"priority", "NORMAL_PRIORITY_CLASS"}, {"log_viewer", notepad},
-      {"editor", notepad},                  {"allow_edit", "1"},
-      {"allow_service", "0"},               {"allow_password", "1"},
-      {"allow_proxy", "1"},                 {"service_only", "0"},
-      {"show_balloon", "1"},                {"silent_connection", "0"},
-      {"show_script_window", "1"},          {"disconnect_on_suspend", "1"},
-      {"enable_auto_connect", "1"},         {"passphrase_attempts", "3"},
-      {"connectscript_timeout", "15"},      {"disconnectscript_timeout", "10"},
+      {"log_dir", install + "log"},
+      {"log_append", "0"},
+      {"priority", "NORMAL_PRIORITY_CLASS"},
+      {"log_viewer", notepad},
+      {"editor", notepad},
+      {"allow_edit", "1"},
+      {"allow_service", "0"},
+      {"allow_password", "1"},
+      {"allow_proxy", "1"},
+      {"service_only", "0"},
+      {"show_balloon", "1"},
+      {"silent_connection", "0"},
+      {"show_script_window", "1"},
+      {"disconnect_on_suspend", "1"},
+      {"enable_auto_connect", "1"},
+      {"passphrase_attempts", "3"},
+      {"connectscript_timeout", "15"},
+      {"disconnectscript_timeout", "10"},
       {"preconnectscript_timeout", "10"},
   };
   ASSERT_EQ(defaults.size(), 22u);
@@ -88,18 +98,18 @@ TEST_P(CommandLineTest, ShowsItsMessageAndEndsWithItsExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    ::testing::Values(
-        CommandLineCase{"Help", "--exe_path x.exe --help", "CorVix GUI Usage", kUsageText, 2},
-        CommandLineCase{"UnknownOption", "--bogus", kProgramCaption,
-                        "Options error: Unrecognized option or missing parameter(s): --bogus\n"
-                        "Use ZevIROroz --help for more info.",
-                        0},
-        CommandLineCase{"OptionWithoutParameter", "--log_dir --help", kProgramCaption,
-                        "Options error: Unrecognized option or missing parameter(s): --log_dir\n"
-                        "Use ZevIROroz --help for more info.",
-                        0},
-        CommandLineCase{"StrayArgument", "--log_dir logs stray", kProgramCaption,
-                        "I'm trying to parse \"stray\" as an --option parameter but I don't see a leading '--'", 0}),
+    ::testing::Values(CommandLineCase{"Help", "--exe_path x.exe --help", "CorVix GUI Usage", kUsageText, 2},
+                      CommandLineCase{"UnknownOption", "--bogus", kProgramCaption,
+                                      "Options error: Unrecognized option or missing parameter(s): --bogus\n"
+                                      "Use ZevIROroz --help for more info.",
+                                      0},
+                      CommandLineCase{"OptionWithoutParameter", "--log_dir --help", kProgramCaption,
+                                      "Options error: Unrecognized option or missing parameter(s): --log_dir\n"
+                                      "Use ZevIROroz --help for more info.",
+                                      0},
+                      CommandLineCase{
+                          "StrayArgument", "--log_dir logs stray", kProgramCaption,
+                          "I'm trying to parse \"stray\" as an --option parameter but I don't see a leading '--'", 0}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -139,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "Registry value \"passphrase_attempts\" must be a number between 1 and 9."},
         RefusalCase{"UnknownConnectName", [](const Installation&) {}, "--connect A.OVPN --connect nope.ovpn",
                     "Cannot find requested config to autostart: nope.ovpn"},
-        RefusalCase{"SilentDaemon",
-                    [](const Installation& install) { install.SetDaemonVersionLine(""); }, "", ""}),
+        RefusalCase{"SilentDaemon", [](const Installation& install) { install.SetDaemonVersionLine(""); }, "", ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, SecondInstanceIsRefused) {
