@@ -60,7 +60,7 @@ TEST_F(ConnectionTest, ConnectLogsEveryLineAndDisconnectStopsTheDaemon) {
                        "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
                        "#fake printlf Tue Dec 15 10:00:01 2026 a line ended by LF alone\n"
                        "#fake stderr Tue Dec 15 10:00:01 2026 a warning on standard error\n"
-                       "#fake wait 1500\n"
+                       "#fake wait 2500\n"
                        "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -179,7 +179,7 @@ TEST_F(ConnectionTest, ProcessRestartingGoesThroughReconnectingBackToConnected) 
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
                        "#fake print Tue Dec 15 10:01:00 2026 SIGUSR1[soft,ping-restart] received, process restarting\n"
-                       "#fake wait 1500\n"
+                       "#fake wait 2500\n"
                        "#fake print Tue Dec 15 10:01:05 2026 Initialization Sequence Completed\n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -262,6 +262,7 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
   const auto exitCode = program_->WaitForExit();
   ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
   EXPECT_EQ(*exitCode, 0u);
+  EXPECT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1) && WaitForRecordLines("b.ovpn", "exit", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
   EXPECT_EQ(install_.RecordValues("b.ovpn", "event"), std::vector<std::string>{"signalled"});
   EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
