@@ -49,12 +49,7 @@ int main(int argc, char** argv) {
     std::printf("cannot create the event or the pipes\n");
     return 1;
   }
-  STARTUPINFOA startup = {};
-  GetStartupInfoA(&startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = pipes.inputRead.get();
-  startup.hStdOutput = pipes.outputWrite.get();
-  startup.hStdError = pipes.errorWrite.get();
+  STARTUPINFOA startup = corvix::DaemonStartupInfo(pipes);
   std::string commandLine = corvix::ComposeDaemonCommandLine(false, kExitEventName, configFile, "");
   PROCESS_INFORMATION process = {};
   if (!corvix::CreateProcessWithStdHandles(daemonExe.c_str(), commandLine.data(),

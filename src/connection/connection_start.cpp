@@ -65,16 +65,6 @@ bool CheckAppendFlag() {
   return false;
 }
 
-STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes) {
-  STARTUPINFOA startup = {};
-  GetStartupInfoA(&startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = pipes.inputRead.get();
-  startup.hStdOutput = pipes.outputWrite.get();
-  startup.hStdError = pipes.errorWrite.get();
-  return startup;
-}
-
 // Everything after the exit event exists; on failure the caller's handles close the event and pipes.
 bool LaunchDaemon(int index, UniqueHandle& exitEvent) {
   ConnectionRecord& record = TheTable().records[index];

@@ -68,6 +68,16 @@ bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessag
   return true;
 }
 
+STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes) {
+  STARTUPINFOA startup = {};
+  GetStartupInfoA(&startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = pipes.inputRead.get();
+  startup.hStdOutput = pipes.outputWrite.get();
+  startup.hStdError = pipes.errorWrite.get();
+  return startup;
+}
+
 bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD creationFlags, const char* folder,
                                  STARTUPINFOA& startup, PROCESS_INFORMATION& process) {
   std::vector<HANDLE> inherited;

@@ -23,6 +23,9 @@ struct PipeMessages {
 // false on failure; whatever was created is closed by the handles' owners.
 bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessages& messages);
 
+// Start-up information that hands the daemon its three pipe ends and nothing else of ours.
+STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes);
+
 // Starts `exePath` so that it inherits only the given standard handles and nothing else this process
 // holds; other connections' pipe ends and events stay out of it.
 bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD creationFlags, const char* folder,
