@@ -19,6 +19,12 @@ if [ -z "$headless" ]; then
   exit $?
 fi
 wine "$install/corvixgui.exe" "$@" &
-sleep "${CORVIX_SHOT_DELAY:-8}"
+# Wait for the virtual desktop to be drawn, then give the demo connection time to come up.
+for _ in $(seq 60); do
+  import -window root "$BUILD/screenshot.png"
+  [ "$(convert "$BUILD/screenshot.png" -format '%[fx:mean>0.05]' info:)" = 1 ] && break
+  sleep 0.5
+done
+sleep "${CORVIX_SHOT_DELAY:-5}"
 import -window root "$BUILD/screenshot.png"
 say "screenshot saved to $BUILD/screenshot.png"
