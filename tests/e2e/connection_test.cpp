@@ -296,7 +296,7 @@ TEST_F(ConnectionTest, ResumeBeforeTheDaemonHasEndedRestartsIt) {
   ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "1"}});
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
-                       "#fake sleep 9000\n"
+                       "#fake sleep 14000\n"
                        "#fake exit 0\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectAndWait(0, "a");
