@@ -7,11 +7,12 @@ cd "$ROOT"
 
 ensure_packages
 build_mingw
-prepare_prefix
 headless=""
 if [ -z "${DISPLAY:-}" ]; then headless=1; fi
 trap stop_display EXIT
+# The display comes first: Wine's desktop process starts with the first Wine command of the session.
 ensure_display
+prepare_prefix
 install=$(install_demo)
 say "starting corvixgui.exe from $install"
 if [ -z "$headless" ]; then

@@ -84,6 +84,8 @@ install_demo() {
   cp "$ROOT"/scripts/demo/*.ovpn "$install/config/"
   local windows_path
   windows_path=$(winepath -w "$install")
+  # A fresh key: the tests of the same prefix leave their own settings behind.
+  wine reg delete 'HKLM\Software\CorVIX-GUI' /f >/dev/null 2>&1 || true
   wine reg add 'HKLM\Software\CorVIX-GUI' /ve /d "$windows_path" /f >/dev/null 2>&1
   echo "$install"
 }
