@@ -10,8 +10,7 @@ class ConnectionTest : public E2eTest {
  protected:
   // Connects configuration `index` and waits until its status window reads Connected.
   StatusWindow ConnectAndWait(unsigned index, const std::string& name) {
-    EXPECT_TRUE(Command(300 + index));
-    const StatusWindow status = WaitForStatusWindow(name);
+    const StatusWindow status = Connect(index, name);
     EXPECT_TRUE(status.Exists()) << "no status window for " << name << "; " << ErrorSummary();
     EXPECT_TRUE(status.WaitForStateLine("Current State: Connected"))
         << name << ": " << status.StateLine() << "; " << ErrorSummary();
@@ -64,8 +63,7 @@ TEST_F(ConnectionTest, ConnectLogsEveryLineAndDisconnectStopsTheDaemon) {
                        "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
 
   // While the daemon works towards the tunnel the window is shown.
@@ -107,8 +105,7 @@ TEST_F(ConnectionTest, DisconnectWhileConnectingEndsQuietly) {
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   // A second connect of a running connection starts no second daemon.
   ASSERT_TRUE(Command(300));
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
   ASSERT_TRUE(WaitUntil([&] { return NonEmptyLines(status.LogText()).size() == 1; })) << ErrorSummary();
 
@@ -128,8 +125,7 @@ TEST_F(ConnectionTest, DaemonEndingWhileConnectedIsReportedAsTerminated) {
                        "#fake print Tue Dec 15 10:05:00 2026 Exiting due to fatal error\n"
                        "#fake exit 1\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
 
   const MessageBoxSeen box = ExpectBox(kProgramCaption, "Connection to a was terminated.");
@@ -154,8 +150,7 @@ TEST_F(ConnectionTest, AuthenticationFailureIsRetriedUntilTheAttemptsAreUsedUp) 
                        "#fake print Tue Dec 15 10:00:01 2026 AUTH: Received AUTH_FAILED control message\n"
                        "#fake exit 1\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
 
   const MessageBoxSeen box = ExpectBox(kProgramCaption, "Connecting to a has failed.");
@@ -183,8 +178,7 @@ TEST_F(ConnectionTest, ProcessRestartingGoesThroughReconnectingBackToConnected) 
                        "#fake print Tue Dec 15 10:01:05 2026 Initialization Sequence Completed\n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
   EXPECT_TRUE(status.WaitForStateLine("Current State: Reconnecting")) << status.StateLine();
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();

@@ -66,6 +66,11 @@ StatusWindow E2eTest::WaitForStatusWindow(const std::string& name) const {
   return StatusWindow::WaitFor(program_->Id(), name);
 }
 
+StatusWindow E2eTest::Connect(unsigned index, const std::string& name) const {
+  EXPECT_TRUE(Command(300 + index));
+  return WaitForStatusWindow(name);
+}
+
 MessageBoxSeen E2eTest::ExpectBox(const std::string& caption, const std::string& text) {
   const auto box = boxes_.WaitForBox();
   if (!box) {

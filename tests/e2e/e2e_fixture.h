@@ -37,6 +37,8 @@ class E2eTest : public ::testing::Test {
   bool Command(unsigned id) const { return program_->PostCommand(id); }
 
   StatusWindow WaitForStatusWindow(const std::string& name) const;
+  // Posts the connect command of configuration `index` and waits for its status window, `name`.
+  StatusWindow Connect(unsigned index, const std::string& name) const;
 
   // Waits for the next message box; fails the scenario when none comes or its caption or text differ.
   MessageBoxSeen ExpectBox(const std::string& caption, const std::string& text);

@@ -32,8 +32,7 @@ TEST_F(OutputLinesTest, SplitLongEmptyAndFloodedLines) {
                            "#fake flood 600\n"
                            "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
 
   const std::vector<std::string> opening = {

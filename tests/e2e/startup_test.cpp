@@ -179,9 +179,7 @@ TEST_F(StartupTest, OlderDaemonRunsWithoutServiceOptionAndStopsThroughTheFixedEv
   // Such a daemon announces the tunnel with the ARP flush line only.
   install_.WriteConfig("a.ovpn", "#fake print Thu Feb 10 10:00:00 2005 Successful ARP Flush\n#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-
-  const StatusWindow status = WaitForStatusWindow("a");
+  const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1));
