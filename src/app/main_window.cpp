@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "launch_programs.h"
 #include "messages.h"
+#include "run_threads.h"
 #include "settings_store.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -91,6 +92,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnCreate(window);
       return 0;
     case WM_DESTROY:
+      BeginEngineShutdown();
       StopAllConnections();
       RemoveTrayIcon();
       PostQuitMessage(0);
@@ -101,6 +103,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_QUERYENDSESSION:
       return 1;
     case WM_ENDSESSION:
+      // The session really ends: no run may start again behind the stops.
+      if (wParam) BeginEngineShutdown();
       StopAllConnections();
       RemoveTrayIcon();
       return 0;

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "package_argument.h"
 #include "resource_ids.h"
+#include "run_threads.h"
 #include "settings_store.h"
 #include "unique_handle.h"
 #include "version_probe_win.h"
@@ -22,6 +23,8 @@
 namespace corvix {
 
 namespace {
+
+constexpr DWORD kMonitorExitWaitMs = 5000;
 
 [[noreturn]] void EndStartup(int exitCode) {
   g_exitCode = exitCode;
@@ -123,7 +126,10 @@ int RunStartupSteps(HINSTANCE instance) {
   CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 230, 200,
                   nullptr, nullptr, instance, nullptr);
   if (settings.enable_auto_connect == "1" && TheTable().count.load() > 0) StartConnection(0);
-  return RunMessageLoop();
+  const int result = RunMessageLoop();
+  // The monitors finish their runs (records, windows, messages) before the process goes.
+  WaitForMonitorThreads(kMonitorExitWaitMs);
+  return result;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "daemon_pipes.h"
 #include "globals.h"
 #include "messages.h"
+#include "run_handles.h"
+#include "run_threads.h"
 #include "status_window.h"
 #include "text.h"
 #include "unique_handle.h"
@@ -19,13 +21,6 @@ namespace corvix {
 using win::UniqueHandle;
 
 namespace {
-
-bool AnotherConnectionBlocksOlderDaemon() {
-  if (TheTable().older_daemon.load() != 1) return false;
-  const int disconnected = CountConnectionsInState(TheTable(), ConnectionState::Disconnected);
-  const int disconnecting = CountConnectionsInState(TheTable(), ConnectionState::Disconnecting);
-  return disconnected + disconnecting != TheTable().count.load();
-}
 
 bool ConfirmLogOption(int index) {
   if (!ConfigHasOption(index, "log ") && !ConfigHasOption(index, "log-append ")) return true;
@@ -39,7 +34,11 @@ bool CreateExitEvent(int index, UniqueHandle& event) {
   record.exit_event = nullptr;
   record.exit_event_name = CutText(ExitEventName(index, older), 49);
   event.reset(CreateEventA(nullptr, TRUE, FALSE, record.exit_event_name.c_str()));
-  if (event) return true;
+  if (event) {
+    // The name may still be open elsewhere, signalled by an earlier daemon: it must not end this run.
+    ResetEvent(event.get());
+    return true;
+  }
   if (older && GetLastError() == ERROR_ACCESS_DENIED) {
     ShowMessageById(1204);
   } else {
@@ -66,7 +65,7 @@ bool CheckAppendFlag() {
 }
 
 // Everything after the exit event exists; on failure the caller's handles close the event and pipes.
-bool LaunchDaemon(int index, UniqueHandle& exitEvent) {
+bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   ConnectionRecord& record = TheTable().records[index];
   DWORD priorityClass = 0;
   if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
@@ -89,26 +88,49 @@ bool LaunchDaemon(int index, UniqueHandle& exitEvent) {
   UniqueHandle daemonThread(process.hThread);
   Sleep(250);
   if (!daemonThread.close() || !pipes.outputWrite.close() || !pipes.inputRead.close() || !pipes.errorWrite.close()) {
+    // Nothing will read this daemon: tell it to exit rather than leave it running unreachable.
+    SetEvent(exitEvent.get());
     ShowMessageById(1218);
-    exitEvent.reset();
-    record.exit_event = nullptr;
-    daemonProcess.release();  // the daemon keeps running; nothing watches it any more
     return false;
   }
-  record.stdin_write = pipes.inputWrite.release();
-  record.stdout_read = pipes.outputRead.release();
-  if (HANDLE previous = record.process.exchange(daemonProcess.release())) CloseHandle(previous);
-  record.exit_event = exitEvent.get();
-  if (!StartStatusWindowThread(index)) {
+  PublishRunHandles(record, {std::move(exitEvent), std::move(daemonProcess), std::move(pipes.outputRead),
+                             std::move(pipes.inputWrite)});
+  if (!StartStatusWindowThread({index, run})) {
     ShowMessageById(1219);
-    record.exit_event = nullptr;
-    CloseHandle(record.stdin_write.exchange(nullptr));
-    CloseHandle(record.stdout_read.exchange(nullptr));
+    CloseRunHandles(record, true);
     return false;
   }
-  exitEvent.release();  // now owned by the record; the output monitor closes it
   return true;
 }
+
+// Everything of a start after the record was claimed for `run`.
+bool LaunchRun(int index, RunId run) {
+  if (!ConfirmLogOption(index)) return false;
+  ConnectionRecord& record = TheTable().records[index];
+  record.auth_failed = 0;
+  record.ip.Set(std::string());
+  UniqueHandle exitEvent;
+  if (!CreateExitEvent(index, exitEvent)) return false;
+  return LaunchDaemon(index, run, exitEvent);
+}
+
+bool LaunchClaimedRun(int index, const Claim& claim) {
+  switch (claim.result) {
+    case ClaimResult::Claimed:
+      break;
+    case ClaimResult::OlderDaemonBusy:
+      ShowMessageById(1203);
+      return false;
+    case ClaimResult::Busy:
+    case ClaimResult::Cancelled:
+      return false;
+  }
+  if (LaunchRun(index, claim.run)) return true;
+  ReleaseRun(TheTable().records[index], claim.run);
+  return false;
+}
+
+bool IsConnectionIndex(int index) { return index >= 0 && index < static_cast<int>(kMaxConnections); }
 
 }  // namespace
 
@@ -130,20 +152,18 @@ bool ConfigHasOption(int index, const char* option) {
 }
 
 bool StartConnection(int index) {
-  if (index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
-  if (AnotherConnectionBlocksOlderDaemon()) {
-    ShowMessageById(1203);
-    return false;
+  if (!IsConnectionIndex(index) || EngineShuttingDown()) return false;
+  return LaunchClaimedRun(index, ClaimFreshRun(TheTable(), index));
+}
+
+RestartOutcome RestartConnection(int index, RunId endedRun) {
+  if (EngineShuttingDown()) {
+    ReleaseRun(TheTable().records[index], endedRun);
+    return RestartOutcome::Refused;
   }
-  ConnectionRecord& record = TheTable().records[index];
-  // A record whose daemon still runs is not started twice (start-up may ask for record 0 twice).
-  if (record.exit_event.load() != nullptr) return false;
-  if (!ConfirmLogOption(index)) return false;
-  record.auth_failed = 0;
-  record.ip.Set(std::string());
-  UniqueHandle exitEvent;
-  if (!CreateExitEvent(index, exitEvent)) return false;
-  return LaunchDaemon(index, exitEvent);
+  const Claim claim = ClaimNextRun(TheTable(), index);
+  if (claim.result == ClaimResult::Cancelled) return RestartOutcome::Cancelled;
+  return LaunchClaimedRun(index, claim) ? RestartOutcome::Started : RestartOutcome::Refused;
 }
 
 bool StartAutoConnections() {

@@ -5,6 +5,7 @@
 #include "connection_hooks.h"
 #include "connection_start.h"
 #include "globals.h"
+#include "run_handles.h"
 #include "status_window.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -16,11 +17,13 @@ namespace {
 ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 
 // The common tail of a stop and a suspend: the window shows the wait, then the daemon is told to exit.
-void SignalExit(int index) {
+// A run that ended meanwhile (the disconnect script may take long) is left as it is.
+void SignalExit(int index, RunId run) {
+  if (!RunHasDaemon(RecordOf(index), run)) return;
   EnableStopButtons(index, false);
   SetConnectionMenuState(index, kMenuStopping);
   SetStateLine(index, 1220);
-  SetEvent(static_cast<HANDLE>(RecordOf(index).exit_event.load()));
+  SignalRunExit(RecordOf(index), run);
 }
 
 template <typename Done>
@@ -31,19 +34,16 @@ void WaitUntil(int attempts, DWORD pause, Done done) {
 }  // namespace
 
 void StopConnection(int index) {
-  ConnectionRecord& record = RecordOf(index);
-  record.state = ConnectionState::Disconnecting;
-  if (!record.exit_event.load()) return;
+  const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Disconnecting);
+  if (!request.hasExitEvent) return;
   RunDisconnectScript(index, false);
-  SignalExit(index);
+  SignalExit(index, request.run);
 }
 
 void SuspendConnection(int index) {
-  ConnectionRecord& record = RecordOf(index);
-  record.state = ConnectionState::Suspending;
-  record.restart = true;
-  if (!record.exit_event.load()) return;
-  SignalExit(index);
+  const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Suspending);
+  if (!request.hasExitEvent) return;
+  SignalExit(index, request.run);
 }
 
 void StopAllConnections() {

@@ -15,6 +15,8 @@
 #include "output_rules.h"
 #include "read_daemon_line.h"
 #include "resource_ids.h"
+#include "run_handles.h"
+#include "run_lifecycle.h"
 #include "status_window.h"
 #include "text.h"
 #include "tray_icon.h"
@@ -47,11 +49,15 @@ void ShowConnectedBalloon(int index) {
   ShowBalloon(title, text);
 }
 
-void OnFirstConnect(int index) {
+using S = ConnectionState;
+
+void OnFirstConnect(RunTicket ticket) {
+  const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   RunConnectScript(index, false);
   record.connected_since = LocalNowAsOleDate();
-  record.state = ConnectionState::Connected;
+  // A stop that arrived while the connect script ran wins: the run is going down.
+  if (!MarkRunConnected(record, ticket.run, S::Connecting)) return;
   SetConnectionMenuState(index, kMenuConnected);
   SetTrayState(kTrayConnected);
   DeleteProxyAuthFile();
@@ -61,18 +67,20 @@ void OnFirstConnect(int index) {
   ShowWindow(StatusWindowOf(index), SW_HIDE);
 }
 
-void OnReconnected(int index) {
-  RecordOf(index).state = ConnectionState::Connected;
+void OnReconnected(RunTicket ticket) {
+  const int index = ticket.index;
+  if (!MarkRunConnected(RecordOf(index), ticket.run, S::Reconnecting)) return;
   SetTrayState(kTrayConnected);
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) == '2') ShowConnectedBalloon(index);
 }
 
 // The tests both Connecting and Reconnecting make; only the reaction to the marker differs.
-void OnActiveLine(int index, const std::string& line, void (*onConnected)(int)) {
+void OnActiveLine(RunTicket ticket, const std::string& line, void (*onConnected)(RunTicket)) {
+  const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
-  if (verdict.connected) onConnected(index);
+  if (verdict.connected) onConnected(ticket);
   if (verdict.authenticationFailure) {
     record.failed_attempts.fetch_add(1);
     record.auth_failed = 1;
@@ -89,108 +97,98 @@ void OnActiveLine(int index, const std::string& line, void (*onConnected)(int)) 
   if (verdict.assignedIp) record.ip.Set(*verdict.assignedIp);
 }
 
-void OnConnectingLine(int index, const std::string& line) { OnActiveLine(index, line, OnFirstConnect); }
-void OnReconnectingLine(int index, const std::string& line) { OnActiveLine(index, line, OnReconnected); }
-
-void OnConnectedLine(int index, const std::string& line) {
+void OnConnectedLine(RunTicket ticket, const std::string& line) {
   if (!IsRestartingLine(line)) return;
-  RecordOf(index).state = ConnectionState::Reconnecting;
+  if (!MoveRunState(RecordOf(ticket.index), ticket.run, S::Connected, S::Reconnecting)) return;
   RefreshTray();
-  ShowState(index, 1227, IDI_CONNECTING);
+  ShowState(ticket.index, 1227, IDI_CONNECTING);
 }
 
 // A line that moves the state on is offered to the handler of the new state too.
-void HandleLine(int index, const std::string& line) {
-  ConnectionRecord& record = RecordOf(index);
-  if (record.state.load() == ConnectionState::Connecting) OnConnectingLine(index, line);
-  if (record.state.load() == ConnectionState::Connected) OnConnectedLine(index, line);
-  if (record.state.load() == ConnectionState::Reconnecting) OnReconnectingLine(index, line);
+void HandleLine(RunTicket ticket, const std::string& line) {
+  ConnectionRecord& record = RecordOf(ticket.index);
+  if (record.state.load() == S::Connecting) OnActiveLine(ticket, line, OnFirstConnect);
+  if (record.state.load() == S::Connected) OnConnectedLine(ticket, line);
+  if (record.state.load() == S::Reconnecting) OnActiveLine(ticket, line, OnReconnected);
 }
 
-void ReleaseRunHandles(ConnectionRecord& record) {
-  CloseHandle(record.stdin_write.exchange(nullptr));
-  CloseHandle(record.stdout_read.exchange(nullptr));
-  CloseHandle(record.exit_event.exchange(nullptr));
-  if (HANDLE process = record.process.exchange(nullptr)) CloseHandle(process);
-}
-
-// A run that ends badly: the window shows why, comes to the front, and closes after the message.
-void ReportFailedRun(int index, UINT stateText, UINT messageId, const std::string& name) {
-  ConnectionRecord& record = RecordOf(index);
-  ShowState(index, stateText, IDI_DISCONNECTED);
-  EnableStopButtons(index, false);
-  HWND window = StatusWindowOf(index);
+// A run that ends badly: its window shows why, comes to the front, and the message follows.
+void ReportEndedRun(HWND window, UINT stateText, UINT messageId, const std::string& name) {
+  SetWindowStateLine(window, stateText);
+  SetStatusIcon(window, IDI_DISCONNECTED);
+  EnableWindowStopButtons(window, false);
   SetForegroundWindow(window);
   ShowWindow(window, SW_SHOW);
-  record.failed_attempts = 0;
   ShowMessageById(messageId, {name});
 }
 
-void CloseStatusWindow(int index) {
-  if (HWND window = StatusWindowOf(index)) SendMessageA(window, WM_CLOSE, 0, 0);
+void CloseWindowOfRun(HWND window) {
+  if (window) SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
-void EndFailedAttempt(int index, UINT stateText, UINT messageId, const std::string& name) {
-  ConnectionRecord& record = RecordOf(index);
-  record.state = ConnectionState::Disconnecting;
-  RefreshTray();
-  if (record.auth_failed.load() != 0 && record.failed_attempts.load() < TheSettings().passphrase_attempts_value) {
-    PostMessageA(static_cast<HWND>(TheSettings().hWnd), WM_COMMAND, kConnectCommandBase + index, 0);
-    return;
-  }
-  ReportFailedRun(index, stateText, messageId, name);
-  record.state = ConnectionState::Disconnected;
-  CloseStatusWindow(index);
-  record.restart = false;
+void RetryAfterAuthenticationFailure(int index) {
+  if (EngineShuttingDown()) return;
+  PostMessageA(static_cast<HWND>(TheSettings().hWnd), WM_COMMAND, kConnectCommandBase + index, 0);
 }
 
-// Decides what follows the end of the daemon's output. True when a restart already reset the menu.
-bool FinishRun(int index) {
+// What follows the end of the daemon's output. `window` is the run's own status window. True when a
+// restart already reset the menu.
+bool FinishRun(RunTicket ticket, HWND window) {
+  const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
-  // Once the record is Disconnected a menu rescan may rewrite its texts: keep the name for the message.
+  // Once the record is free a menu rescan may rewrite its texts: keep the name for the message.
   const std::string name = record.config_name;
-  switch (record.state.load()) {
-    case ConnectionState::Connected:
-      record.failed_attempts = 0;
-      record.state = ConnectionState::Disconnected;
-      RefreshTray();
-      ReportFailedRun(index, 1228, 1229, name);
-      CloseStatusWindow(index);
+  const RunEnd end =
+      EndRun(record, ticket.run, TheSettings().passphrase_attempts_value, !EngineShuttingDown());
+  if (end != RunEnd::Nothing) RefreshTray();
+  switch (end) {
+    case RunEnd::Terminated:
+      ReportEndedRun(window, 1228, 1229, name);
+      CloseWindowOfRun(window);
       return false;
-    case ConnectionState::Connecting:
-      EndFailedAttempt(index, 1230, 1231, name);
+    case RunEnd::RetryAuthentication:
+      RetryAfterAuthenticationFailure(index);
       return false;
-    case ConnectionState::Reconnecting:
-      EndFailedAttempt(index, 1232, 1233, name);
+    case RunEnd::FailedToConnect:
+    case RunEnd::FailedToReconnect: {
+      const bool reconnecting = end == RunEnd::FailedToReconnect;
+      ReportEndedRun(window, reconnecting ? 1232 : 1230, reconnecting ? 1233 : 1231, name);
+      SettleFailedRun(record, ticket.run);
+      CloseWindowOfRun(window);
       return false;
-    case ConnectionState::Disconnecting:
-      record.failed_attempts = 0;
-      record.state = ConnectionState::Disconnected;
-      RefreshTray();
-      if (record.restart.load()) {
-        SetConnectionMenuState(index, kMenuDisconnected);
-        StartConnection(index);
-        return true;
+    }
+    case RunEnd::Restart:
+      SetConnectionMenuState(index, kMenuDisconnected);
+      if (RestartConnection(index, ticket.run) == RestartOutcome::Cancelled) {
+        // Stopped between the two runs: the stop had no daemon to end, so this run's end settles it.
+        record.restart = false;
+        SettleFailedRun(record, ticket.run);
+        CloseWindowOfRun(window);
       }
-      CloseStatusWindow(index);
+      return true;
+    case RunEnd::Closed:
+      CloseWindowOfRun(window);
       return false;
-    case ConnectionState::Suspending:
-      record.failed_attempts = 0;
-      record.state = ConnectionState::Suspended;
-      SetStateLine(index, 1234);
-      RefreshTray();
+    case RunEnd::Suspended:
+      SetWindowStateLine(window, 1234);
       return false;
-    default:
+    case RunEnd::Nothing:
       return false;
   }
+  return false;
 }
 
-void MonitorRun(int index) {
+void MonitorRun(RunTicket ticket) {
+  const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
-  record.state = ConnectionState::Connecting;
-  RefreshTray();
-  SetConnectionMenuState(index, kMenuConnecting);
-  record.auth_failed = 0;
+  if (BeginMonitoring(record, ticket.run) == MonitorStart::EndAtOnce) {
+    // Stopped or suspended while it was starting: this daemon is not wanted any more.
+    SignalRunExit(record, ticket.run);
+    SetConnectionMenuState(index, kMenuStopping);
+  } else {
+    RefreshTray();
+    SetConnectionMenuState(index, kMenuConnecting);
+  }
   LogQueueOf(index).shownLines = 0;
 
   LogFile log;
@@ -200,33 +198,26 @@ void MonitorRun(int index) {
   DaemonLineBuffer buffer;
   std::string line;
   const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
-  while (ReadDaemonLine(output, index, buffer, line) == ReadResult::Line) {
+  ReadResult result;
+  while ((result = ReadDaemonLine(output, index, buffer, line)) == ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
-    HandleLine(index, line);
+    HandleLine(ticket, line);
   }
   FlushLogLines(index);
   log.Close();
-  ReleaseRunHandles(record);
+  HWND window = StatusWindowOf(index);
+  // After a read error the daemon may still run: it is told to exit before its event is closed.
+  CloseRunHandles(record, result == ReadResult::Failed);
   SetConnectionMenuState(index, kMenuStopping);
   DeleteProxyAuthFile();
-  if (!FinishRun(index)) SetConnectionMenuState(index, kMenuDisconnected);
-}
-
-DWORD WINAPI OutputMonitorThread(LPVOID parameter) {
-  MonitorRun(static_cast<int>(reinterpret_cast<INT_PTR>(parameter)));
-  return 1;
+  const bool restarted = FinishRun(ticket, window);
+  if (!restarted && IsCurrentRun(record, ticket.run)) SetConnectionMenuState(index, kMenuDisconnected);
 }
 
 }  // namespace
 
-bool StartOutputMonitorThread(int index) {
-  HANDLE thread = CreateThread(nullptr, 0, OutputMonitorThread, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(index)),
-                               0, nullptr);
-  if (!thread) return false;
-  CloseHandle(thread);  // never joined
-  return true;
-}
+bool StartOutputMonitorThread(RunTicket ticket) { return StartRunThread(MonitorRun, ticket, true); }
 
 }  // namespace corvix

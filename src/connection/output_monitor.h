@@ -1,8 +1,10 @@
 #pragma once
+#include "run_threads.h"
 
 namespace corvix {
 
-// Starts the thread that reads connection `index`'s daemon output until the daemon ends.
-bool StartOutputMonitorThread(int index);
+// Starts the thread that reads the daemon output of the run until the daemon ends, and then finishes
+// the run.
+bool StartOutputMonitorThread(RunTicket ticket);
 
 }  // namespace corvix

@@ -9,6 +9,8 @@
 #include "messages.h"
 #include "output_monitor.h"
 #include "resource_ids.h"
+#include "run_handles.h"
+#include "run_threads.h"
 
 namespace corvix {
 
@@ -58,8 +60,19 @@ void RemoveTopLines(HWND log, int lines) {
   SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
 }
 
+ConnectionRecord& RecordOfWindow(HWND dialog) { return TheTable().records[IndexOfWindow(dialog)]; }
+
+// Each window knows the run it shows; a reused window is handed to the next run.
+void SetRunOfWindow(HWND dialog, RunId run) { SetWindowLongPtrA(dialog, DWLP_USER, static_cast<LONG_PTR>(run)); }
+RunId RunOfWindow(HWND dialog) { return static_cast<RunId>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+// The window of the record's current run; a window whose run has ended waits only to be closed.
+bool IsCurrentWindow(HWND dialog) { return IsCurrentRun(RecordOfWindow(dialog), RunOfWindow(dialog)); }
+
 // Appends the queued lines in one go, keeping the log near its 500-line limit.
 void AppendQueuedLines(HWND dialog) {
+  // The queue belongs to the record's current run; an older window must not take its lines.
+  if (!IsCurrentWindow(dialog)) return;
   LogQueue& queue = LogQueueOf(IndexOfWindow(dialog));
   const std::vector<std::string> lines = queue.TakeAll();
   HWND log = GetDlgItem(dialog, IDC_LOG);
@@ -88,8 +101,12 @@ BOOL OnCollectRequest(HWND dialog, WPARAM when) {
 
 void FocusLog(HWND dialog) { SetFocus(GetDlgItem(dialog, IDC_LOG)); }
 
+// A window stays (hidden) while its connection is active or between the runs of a restart; the window of
+// a run that has ended closes.
 void CloseOrHide(HWND dialog) {
-  if (TheTable().records[IndexOfWindow(dialog)].state.load() != ConnectionState::Disconnected) {
+  ConnectionRecord& record = RecordOfWindow(dialog);
+  const bool active = record.state.load() != ConnectionState::Disconnected || IsBusy(record);
+  if (IsCurrentWindow(dialog) && active) {
     ShowWindow(dialog, SW_HIDE);
   } else {
     DestroyWindow(dialog);
@@ -162,16 +179,18 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
-void ReuseWindow(int index, HWND window) {
+void ReuseWindow(int index, RunId run, HWND window) {
+  SetRunOfWindow(window, run);
   SetStateLine(index, 1241);
   SetStatusIcon(window, IDI_CONNECTING);
   EnableStopButtons(index, true);
   PostMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_LOG)), TRUE);
 }
 
-HWND CreateStatusWindow(int index) {
+HWND CreateStatusWindow(int index, RunId run) {
   HWND window = CreateDialogParamA(ProgramModule(), MAKEINTRESOURCEA(IDD_STATUS), nullptr, StatusDialogProc, 0);
   if (!window) return nullptr;
+  SetRunOfWindow(window, run);
   ConnectionRecord& record = TheTable().records[index];
   record.status_window = window;
   SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(1241).c_str());
@@ -192,38 +211,37 @@ void RunWindowLoop(HWND window, int index) {
   TheTable().records[index].status_window.compare_exchange_strong(expected, nullptr);
 }
 
-DWORD WINAPI StatusWindowThread(LPVOID parameter) {
-  const int index = static_cast<int>(reinterpret_cast<INT_PTR>(parameter));
+void StatusWindowThread(RunTicket ticket) {
+  const int index = ticket.index;
   ConnectionRecord& record = TheTable().records[index];
   HWND previous = static_cast<HWND>(record.status_window.load());
   // A restart keeps the previous run's window when it is still there; otherwise a new one is made.
   const bool reuse = record.restart.load() && previous && IsWindow(previous);
   record.restart = false;
   if (reuse) {
-    ReuseWindow(index, previous);
-    if (!StartOutputMonitorThread(index)) ShowMessageById(1243);
-    return 0;
+    ReuseWindow(index, ticket.run, previous);
+    if (!StartOutputMonitorThread(ticket)) {
+      ShowMessageById(1243);
+      AbandonRun(index, ticket.run);
+    }
+    return;
   }
-  HWND window = CreateStatusWindow(index);
-  if (!window) return 0;
-  if (!StartOutputMonitorThread(index)) {
+  HWND window = CreateStatusWindow(index, ticket.run);
+  if (!window) {
+    AbandonRun(index, ticket.run);
+    return;
+  }
+  if (!StartOutputMonitorThread(ticket)) {
     ShowMessageById(1243);
+    AbandonRun(index, ticket.run);
     DestroyWindow(window);
-    return 0;
   }
   RunWindowLoop(window, index);
-  return 0;
 }
 
 }  // namespace
 
-bool StartStatusWindowThread(int index) {
-  HANDLE thread = CreateThread(nullptr, 0, StatusWindowThread, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(index)), 0,
-                               nullptr);
-  if (!thread) return false;
-  CloseHandle(thread);  // never joined
-  return true;
-}
+bool StartStatusWindowThread(RunTicket ticket) { return StartRunThread(StatusWindowThread, ticket, false); }
 
 void SetStatusIcon(HWND window, int iconId) {
   HANDLE icon = LoadImageA(ProgramModule(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR);
@@ -240,7 +258,11 @@ void FlushLogLines(int index) {
 
 void SetStateLine(int index, UINT textId) {
   FlushLogLines(index);
-  SetDlgItemTextA(StatusWindowOf(index), IDC_STATE_LINE, LoadMessageText(textId).c_str());
+  SetWindowStateLine(StatusWindowOf(index), textId);
+}
+
+void SetWindowStateLine(HWND window, UINT textId) {
+  SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(textId).c_str());
 }
 
 void QueueLogLine(int index, std::string line) {
@@ -249,8 +271,9 @@ void QueueLogLine(int index, std::string line) {
   }
 }
 
-void EnableStopButtons(int index, bool enabled) {
-  HWND window = StatusWindowOf(index);
+void EnableStopButtons(int index, bool enabled) { EnableWindowStopButtons(StatusWindowOf(index), enabled); }
+
+void EnableWindowStopButtons(HWND window, bool enabled) {
   EnableWindow(GetDlgItem(window, IDC_DISCONNECT), enabled);
   EnableWindow(GetDlgItem(window, IDC_RECONNECT), enabled);
 }

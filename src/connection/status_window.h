@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "run_threads.h"
+
 namespace corvix {
 
-// Starts the thread that opens (or reuses) the window and then the output monitor. False when the
-// thread cannot be created.
-bool StartStatusWindowThread(int index);
+// Starts the thread that opens (or reuses) the window and then the output monitor of the run. False
+// when the thread cannot be created.
+bool StartStatusWindowThread(RunTicket ticket);
 
 void SetStatusIcon(HWND window, int iconId);
 
@@ -22,6 +24,11 @@ void QueueLogLine(int index, std::string line);
 void FlushLogLines(int index);
 
 void EnableStopButtons(int index, bool enabled);
+
+// The same for a given window: what a run does after its end acts on its own window, which need not be
+// the record's window any more.
+void SetWindowStateLine(HWND window, UINT textId);
+void EnableWindowStopButtons(HWND window, bool enabled);
 
 HWND StatusWindowOf(int index);
 

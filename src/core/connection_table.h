@@ -1,6 +1,7 @@
 #pragma once
 // The shared table of connections: one record per configuration file, indexed 0 to 49.
-// Fields that several threads touch are atomics; the scan writes the texts only while all are Disconnected.
+// Single fields that several threads touch are atomics; the scan writes the texts only while all are
+// Disconnected. Rules that span several fields are kept by the run lifecycle (run_lifecycle.h).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +33,21 @@ class GuardedText {
   std::string text_;
 };
 
+// Who owns a run of the daemon
+//
+// A run is one daemon process with its pipes, exit event, status-window thread and output monitor.
+// Each accepted start gets a new run number, and the record is busy from that moment until the run's
+// monitor has released the handles and set the state the run ends in. Three rules follow:
+//  - a busy record is never started again: a second Connect, a double click or a posted retry that
+//    arrives while a start, a run or a restart is in progress is ignored quietly;
+//  - the monitor of run N changes the state only with a compare-and-swap under `runLock` that also
+//    checks that N is still the record's run, so a stop or suspend that arrived meanwhile always wins;
+//  - a stop or suspend that finds a busy record without an exit event yet (the run is starting)
+//    records the run it meant (`stopRun`); the run's monitor then ends that daemon at once.
+// What a run does after it has released the record (a message box, closing its window) acts on its
+// own window only and changes the record's fields only while no newer run has started.
+// The exit event and the other handles are signalled and closed only under `runLock`, so a stop can
+// never signal a handle that the ending run has closed.
 struct ConnectionRecord {
   std::string config_file;  // file name without folder
   std::string config_name;  // display name: the file name less its extension
@@ -51,6 +67,12 @@ struct ConnectionRecord {
   std::atomic<void*> stdout_read{nullptr};
   std::atomic<void*> stdin_write{nullptr};
   std::atomic<void*> status_window{nullptr};
+
+  // Run ownership, guarded by runLock (see above).
+  std::mutex runLock;
+  std::uint32_t run = 0;      // number of the latest accepted start
+  bool busy = false;          // a start, run or restart is in progress
+  std::uint32_t stopRun = 0;  // the run a stop or suspend was meant for
 };
 
 struct ConnectionTable {
@@ -58,6 +80,8 @@ struct ConnectionTable {
   std::atomic<int> count{0};
   std::atomic<int> older_daemon{0};
   std::string connected_marker;  // at most 99 characters; set once at start-up
+  // Held while a start checks the other records and claims its own (the older daemon's one-at-a-time rule).
+  std::mutex startLock;
 };
 
 // The number of records among the first `count` whose state is `state`.

@@ -1,0 +1,149 @@
+#include "run_lifecycle.h"
+
+#include <mutex>
+
+namespace corvix {
+
+namespace {
+
+using Lock = std::lock_guard<std::mutex>;
+
+// Another record that keeps an older daemon from starting a second connection. A record between start
+// and monitor is still Disconnected, so being busy counts as active too; Disconnecting never blocks.
+bool BlocksOlderDaemon(ConnectionRecord& other) {
+  Lock lock(other.runLock);
+  const ConnectionState state = other.state.load();
+  if (state == ConnectionState::Disconnecting) return false;
+  return state != ConnectionState::Disconnected || other.busy;
+}
+
+bool AnotherRecordBlocks(ConnectionTable& table, int index) {
+  if (table.older_daemon.load() != 1) return false;
+  const int count = table.count.load();
+  for (int i = 0; i < count; ++i) {
+    if (i != index && BlocksOlderDaemon(table.records[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Claim ClaimFreshRun(ConnectionTable& table, int index) {
+  ConnectionRecord& record = table.records[index];
+  Lock start(table.startLock);
+  {
+    Lock lock(record.runLock);
+    if (record.busy) return {ClaimResult::Busy, 0};
+  }
+  if (AnotherRecordBlocks(table, index)) return {ClaimResult::OlderDaemonBusy, 0};
+  Lock lock(record.runLock);
+  record.busy = true;
+  return {ClaimResult::Claimed, ++record.run};
+}
+
+Claim ClaimNextRun(ConnectionTable& table, int index) {
+  ConnectionRecord& record = table.records[index];
+  Lock start(table.startLock);
+  const bool blocked = AnotherRecordBlocks(table, index);
+  Lock lock(record.runLock);
+  // The ended run left the record Disconnected; anything else means a stop came between the runs.
+  if (record.state.load() != ConnectionState::Disconnected) {
+    record.busy = false;
+    return {ClaimResult::Cancelled, 0};
+  }
+  if (blocked) {
+    record.busy = false;
+    return {ClaimResult::OlderDaemonBusy, 0};
+  }
+  record.busy = true;
+  return {ClaimResult::Claimed, ++record.run};
+}
+
+void ReleaseRun(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  if (record.run == run) record.busy = false;
+}
+
+bool IsCurrentRun(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  return record.run == run;
+}
+
+bool IsBusy(ConnectionRecord& record) {
+  Lock lock(record.runLock);
+  return record.busy;
+}
+
+StopRequest RequestStop(ConnectionRecord& record, ConnectionState target) {
+  Lock lock(record.runLock);
+  record.state = target;
+  if (target == ConnectionState::Suspending) record.restart = true;
+  if (record.busy) record.stopRun = record.run;
+  return {record.run, record.exit_event.load() != nullptr};
+}
+
+MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  record.auth_failed = 0;
+  if (record.stopRun == run) return MonitorStart::EndAtOnce;
+  record.state = ConnectionState::Connecting;
+  return MonitorStart::Connecting;
+}
+
+bool MoveRunState(ConnectionRecord& record, RunId run, ConnectionState from, ConnectionState to) {
+  Lock lock(record.runLock);
+  if (record.run != run || record.state.load() != from) return false;
+  record.state = to;
+  return true;
+}
+
+bool MarkRunConnected(ConnectionRecord& record, RunId run, ConnectionState from) {
+  Lock lock(record.runLock);
+  if (record.run != run || record.state.load() != from) return false;
+  record.state = ConnectionState::Connected;
+  record.restart = false;
+  return true;
+}
+
+RunEnd EndRun(ConnectionRecord& record, RunId run, int allowedAttempts, bool restartAllowed) {
+  Lock lock(record.runLock);
+  if (record.run != run) return RunEnd::Nothing;
+  RunEnd end = DecideRunEnd(record.state.load(), record.auth_failed.load() != 0, record.failed_attempts.load(),
+                            allowedAttempts, record.restart.load());
+  if (end == RunEnd::Restart && !restartAllowed) end = RunEnd::Closed;
+  switch (end) {
+    case RunEnd::Terminated:
+    case RunEnd::Restart:
+    case RunEnd::Closed:
+      record.failed_attempts = 0;
+      record.state = ConnectionState::Disconnected;
+      break;
+    case RunEnd::RetryAuthentication:
+      record.state = ConnectionState::Disconnecting;
+      break;
+    case RunEnd::FailedToConnect:
+    case RunEnd::FailedToReconnect:
+      // Disconnecting while its message is shown; no restart is left behind for a later start.
+      record.state = ConnectionState::Disconnecting;
+      record.failed_attempts = 0;
+      record.restart = false;
+      break;
+    case RunEnd::Suspended:
+      record.failed_attempts = 0;
+      record.state = ConnectionState::Suspended;
+      break;
+    case RunEnd::Nothing:
+      break;
+  }
+  if (end != RunEnd::Restart) record.busy = false;
+  return end;
+}
+
+bool SettleFailedRun(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  if (record.run != run || record.busy || record.state.load() != ConnectionState::Disconnecting) return false;
+  record.state = ConnectionState::Disconnected;
+  return true;
+}
+
+}  // namespace corvix

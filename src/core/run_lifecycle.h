@@ -1,0 +1,74 @@
+#pragma once
+// The transitions of a connection run that span several fields of its record. Each one takes the
+// record's run lock, so a start, a stop, a restart and the end of a run cannot interleave (the rules
+// are written at ConnectionRecord).
+#include <cstdint>
+
+#include "connection_table.h"
+#include "output_rules.h"
+
+namespace corvix {
+
+using RunId = std::uint32_t;
+
+enum class ClaimResult {
+  Claimed,
+  Busy,             // a start, run or restart of this record is in progress
+  OlderDaemonBusy,  // the older daemon runs one connection at a time (message 1203)
+  Cancelled,        // a restart whose record was stopped between the two runs
+};
+
+struct Claim {
+  ClaimResult result = ClaimResult::Busy;
+  RunId run = 0;
+};
+
+// A start asked for by the user, start-up or a posted retry: refused while the record is busy.
+Claim ClaimFreshRun(ConnectionTable& table, int index);
+
+// The restart that follows the end of a run, by the thread that still holds the record.
+Claim ClaimNextRun(ConnectionTable& table, int index);
+
+// Gives the record free again when a start failed or a run is over.
+void ReleaseRun(ConnectionRecord& record, RunId run);
+
+bool IsCurrentRun(ConnectionRecord& record, RunId run);
+
+// True while a start, run or restart is in progress.
+bool IsBusy(ConnectionRecord& record);
+
+// What a stop or suspend found. The caller signals the exit event only when there is one.
+struct StopRequest {
+  RunId run = 0;
+  bool hasExitEvent = false;
+};
+
+// Moves the record to Disconnecting (a stop) or Suspending with `restart` set (a suspend), and remembers
+// that the record's run was asked to end.
+StopRequest RequestStop(ConnectionRecord& record, ConnectionState target);
+
+enum class MonitorStart {
+  Connecting,  // the run goes on: the record is now Connecting
+  EndAtOnce,   // a stop or suspend arrived while the run was starting: its daemon must be told to exit
+};
+
+// The first step of a run's output monitor.
+MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run);
+
+// Moves the state from `from` to `to` for `run` only, and only if nobody changed it meanwhile.
+bool MoveRunState(ConnectionRecord& record, RunId run, ConnectionState from, ConnectionState to);
+
+// The tunnel of `run` is up (from Connecting or Reconnecting): Connected, and a restart that an earlier
+// authentication failure asked for is dropped, so a later Disconnect really disconnects.
+bool MarkRunConnected(ConnectionRecord& record, RunId run, ConnectionState from);
+
+// The daemon's output of `run` has ended: decides what follows and sets the fields it implies. The record
+// is given free for every outcome except Restart, which keeps it for the next run. Without
+// `restartAllowed` (the program is ending) a restart becomes Closed.
+RunEnd EndRun(ConnectionRecord& record, RunId run, int allowedAttempts, bool restartAllowed);
+
+// After the failure message of a run that failed to (re)connect: Disconnected, unless a newer run has
+// started meanwhile. True when the record was settled.
+bool SettleFailedRun(ConnectionRecord& record, RunId run);
+
+}  // namespace corvix

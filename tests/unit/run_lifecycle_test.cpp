@@ -1,0 +1,208 @@
+#include "run_lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace corvix {
+namespace {
+
+using S = ConnectionState;
+
+class RunLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { table_->count = 3; }
+  ConnectionRecord& Record(int index) { return table_->records[index]; }
+  // A run as far as its daemon: claimed and given an exit event.
+  RunId Launch(int index) {
+    const Claim claim = ClaimFreshRun(*table_, index);
+    EXPECT_EQ(claim.result, ClaimResult::Claimed);
+    Record(index).exit_event = &eventStandIn_;
+    return claim.run;
+  }
+  void EndDaemon(int index) { Record(index).exit_event = nullptr; }
+
+  std::unique_ptr<ConnectionTable> table_ = std::make_unique<ConnectionTable>();
+  int eventStandIn_ = 0;
+};
+
+TEST_F(RunLifecycle, BusyRecordIsNotStartedAgainUntilItsRunIsOver) {
+  const RunId first = Launch(0);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy);  // still Disconnected, but starting
+  EXPECT_EQ(BeginMonitoring(Record(0), first), MonitorStart::Connecting);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy);
+  EndDaemon(0);
+  EXPECT_EQ(EndRun(Record(0), first, 3, true), RunEnd::FailedToConnect);
+  const Claim next = ClaimFreshRun(*table_, 0);
+  EXPECT_EQ(next.result, ClaimResult::Claimed);
+  EXPECT_NE(next.run, first);
+}
+
+TEST_F(RunLifecycle, OnlyOneOfManySimultaneousStartsIsAccepted) {
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < 4; ++i) {
+      starters.emplace_back([&] {
+        if (ClaimFreshRun(*table_, 1).result == ClaimResult::Claimed) ++accepted;
+      });
+    }
+    for (auto& starter : starters) starter.join();
+    EXPECT_EQ(accepted.load(), 1);
+    ReleaseRun(Record(1), Record(1).run);
+  }
+}
+
+TEST_F(RunLifecycle, OlderDaemonRefusesASecondConnectionEvenBeforeTheFirstIsConnecting) {
+  table_->older_daemon = 1;
+  const RunId first = Launch(0);
+  EXPECT_EQ(ClaimFreshRun(*table_, 1).result, ClaimResult::OlderDaemonBusy);
+  RequestStop(Record(0), S::Disconnecting);  // a Disconnecting record does not block
+  EXPECT_EQ(ClaimFreshRun(*table_, 1).result, ClaimResult::Claimed);
+  (void)first;
+}
+
+TEST_F(RunLifecycle, OlderDaemonCountsSuspendedRecordsAsActive) {
+  table_->older_daemon = 1;
+  Record(2).state = S::Suspended;
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::OlderDaemonBusy);
+  table_->older_daemon = 0;
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Claimed);
+}
+
+TEST_F(RunLifecycle, ReachingConnectedDropsARestartLeftByAnAuthenticationFailure) {
+  const RunId run = Launch(0);
+  BeginMonitoring(Record(0), run);
+  Record(0).auth_failed = 1;
+  Record(0).failed_attempts = 1;
+  Record(0).restart = true;  // the daemon retried by itself and came up
+  EXPECT_TRUE(MarkRunConnected(Record(0), run, S::Connecting));
+  EXPECT_FALSE(Record(0).restart.load());
+  RequestStop(Record(0), S::Disconnecting);
+  EndDaemon(0);
+  EXPECT_EQ(EndRun(Record(0), run, 3, true), RunEnd::Closed);
+  EXPECT_EQ(Record(0).state.load(), S::Disconnected);
+  EXPECT_FALSE(IsBusy(Record(0)));
+}
+
+TEST_F(RunLifecycle, AStopDuringTheConnectScriptIsNotUndoneByTheConnectedLine) {
+  const RunId run = Launch(0);
+  BeginMonitoring(Record(0), run);
+  RequestStop(Record(0), S::Disconnecting);
+  EXPECT_FALSE(MarkRunConnected(Record(0), run, S::Connecting));
+  EXPECT_FALSE(MoveRunState(Record(0), run, S::Connected, S::Reconnecting));
+  EXPECT_EQ(Record(0).state.load(), S::Disconnecting);
+}
+
+TEST_F(RunLifecycle, AStopBeforeTheMonitorStartsEndsTheRunAtOnce) {
+  const struct {
+    S target;
+    RunEnd end;
+  } cases[] = {{S::Disconnecting, RunEnd::Closed}, {S::Suspending, RunEnd::Suspended}};
+  for (const auto& c : cases) {
+    const Claim claim = ClaimFreshRun(*table_, 0);
+    ASSERT_EQ(claim.result, ClaimResult::Claimed);
+    Record(0).restart = false;
+    const StopRequest stop = RequestStop(Record(0), c.target);  // no exit event yet: nothing to signal
+    EXPECT_FALSE(stop.hasExitEvent);
+    EXPECT_EQ(BeginMonitoring(Record(0), claim.run), MonitorStart::EndAtOnce);
+    EXPECT_EQ(Record(0).state.load(), c.target);
+    EXPECT_EQ(EndRun(Record(0), claim.run, 3, true), c.end);
+    Record(0).state = S::Disconnected;
+  }
+}
+
+TEST_F(RunLifecycle, AStopOfAnEarlierRunDoesNotEndTheNextOne) {
+  const RunId first = Launch(0);
+  BeginMonitoring(Record(0), first);
+  Record(0).restart = true;  // Reconnect: restart, then stop
+  RequestStop(Record(0), S::Disconnecting);
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), first, 3, true), RunEnd::Restart);
+  EXPECT_TRUE(IsBusy(Record(0)));  // held across the two runs
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy);
+  const Claim next = ClaimNextRun(*table_, 0);
+  ASSERT_EQ(next.result, ClaimResult::Claimed);
+  EXPECT_EQ(BeginMonitoring(Record(0), next.run), MonitorStart::Connecting);
+}
+
+TEST_F(RunLifecycle, AStopBetweenTheRunsOfARestartCancelsTheRestart) {
+  const RunId first = Launch(0);
+  BeginMonitoring(Record(0), first);
+  Record(0).restart = true;
+  RequestStop(Record(0), S::Disconnecting);
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), first, 3, true), RunEnd::Restart);
+  RequestStop(Record(0), S::Disconnecting);
+  EXPECT_EQ(ClaimNextRun(*table_, 0).result, ClaimResult::Cancelled);
+  EXPECT_FALSE(IsBusy(Record(0)));
+  EXPECT_TRUE(SettleFailedRun(Record(0), first));
+  EXPECT_EQ(Record(0).state.load(), S::Disconnected);
+}
+
+TEST_F(RunLifecycle, NoRestartWhileTheProgramEnds) {
+  const RunId run = Launch(0);
+  BeginMonitoring(Record(0), run);
+  Record(0).restart = true;
+  RequestStop(Record(0), S::Disconnecting);
+  EndDaemon(0);
+  EXPECT_EQ(EndRun(Record(0), run, 3, false), RunEnd::Closed);
+  EXPECT_FALSE(IsBusy(Record(0)));
+}
+
+TEST_F(RunLifecycle, TheEndOfAFailedRunDoesNotTouchANewerRun) {
+  const RunId failed = Launch(0);
+  BeginMonitoring(Record(0), failed);
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), failed, 3, true), RunEnd::FailedToConnect);
+  EXPECT_EQ(Record(0).state.load(), S::Disconnecting);  // while the failure message is shown
+  EXPECT_FALSE(Record(0).restart.load());
+  // The user connects again before closing the message.
+  const RunId newer = Launch(0);
+  BeginMonitoring(Record(0), newer);
+  EXPECT_FALSE(SettleFailedRun(Record(0), failed));
+  EXPECT_EQ(Record(0).state.load(), S::Connecting);
+  EXPECT_FALSE(IsCurrentRun(Record(0), failed));
+  EXPECT_TRUE(IsCurrentRun(Record(0), newer));
+}
+
+TEST_F(RunLifecycle, EndRunSetsTheFieldsOfEachOutcome) {
+  const struct {
+    S state;
+    bool authFailed;
+    int failedAttempts;
+    bool restart;
+    RunEnd end;
+    S after;
+    int attemptsAfter;
+    bool busyAfter;
+  } cases[] = {
+      {S::Connected, false, 0, false, RunEnd::Terminated, S::Disconnected, 0, false},
+      {S::Connecting, true, 1, true, RunEnd::RetryAuthentication, S::Disconnecting, 1, false},
+      {S::Connecting, true, 3, true, RunEnd::FailedToConnect, S::Disconnecting, 0, false},
+      {S::Reconnecting, false, 0, false, RunEnd::FailedToReconnect, S::Disconnecting, 0, false},
+      {S::Disconnecting, false, 2, true, RunEnd::Restart, S::Disconnected, 0, true},
+      {S::Disconnecting, false, 2, false, RunEnd::Closed, S::Disconnected, 0, false},
+      {S::Suspending, false, 1, true, RunEnd::Suspended, S::Suspended, 0, false},
+  };
+  for (const auto& c : cases) {
+    ConnectionRecord& record = Record(0);
+    const RunId run = Launch(0);
+    record.state = c.state;
+    record.auth_failed = c.authFailed ? 1 : 0;
+    record.failed_attempts = c.failedAttempts;
+    record.restart = c.restart;
+    EndDaemon(0);
+    EXPECT_EQ(EndRun(record, run, 3, true), c.end) << static_cast<int>(c.state);
+    EXPECT_EQ(record.state.load(), c.after) << static_cast<int>(c.state);
+    EXPECT_EQ(record.failed_attempts.load(), c.attemptsAfter) << static_cast<int>(c.state);
+    EXPECT_EQ(IsBusy(record), c.busyAfter) << static_cast<int>(c.state);
+    ReleaseRun(record, run);
+  }
+}
+
+}  // namespace
+}  // namespace corvix
