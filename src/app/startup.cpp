@@ -15,7 +15,7 @@
 #include "messages.h"
 #include "package_argument.h"
 #include "resource_ids.h"
-#include "run_threads.h"
+#include "connection_stop.h"
 #include "settings_store.h"
 #include "unique_handle.h"
 #include "version_probe_win.h"
@@ -128,7 +128,7 @@ int RunStartupSteps(HINSTANCE instance) {
   if (settings.enable_auto_connect == "1" && TheTable().count.load() > 0) StartConnection(0);
   const int result = RunMessageLoop();
   // The monitors finish their runs (records, windows, messages) before the process goes.
-  WaitForMonitorThreads(kMonitorExitWaitMs);
+  EndEngine(kMonitorExitWaitMs);
   return result;
 }
 

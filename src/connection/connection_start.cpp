@@ -76,6 +76,8 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
   RunPreConnectScript(index);
+  // The program may have begun to end while the question or the script kept this start waiting.
+  if (EngineShuttingDown()) return false;
 
   const std::string& exePath = TheSettings().exe_path;
   PROCESS_INFORMATION process = {};

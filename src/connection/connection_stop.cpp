@@ -6,6 +6,7 @@
 #include "connection_start.h"
 #include "globals.h"
 #include "run_handles.h"
+#include "run_threads.h"
 #include "status_window.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -72,6 +73,15 @@ void ResumeConnections() {
     if (table.records[i].state.load() == ConnectionState::Suspended) StartConnection(i);
     if (table.records[i].state.load() == ConnectionState::Suspending) StopConnection(i);
   }
+}
+
+void EndEngine(unsigned long timeoutMs) {
+  const auto signalEveryDaemon = [] {
+    for (ConnectionRecord& record : TheTable().records) SignalDaemonExit(record);
+  };
+  signalEveryDaemon();
+  WaitForMonitorThreads(timeoutMs);
+  signalEveryDaemon();
 }
 
 void RefreshTray() {

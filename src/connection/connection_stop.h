@@ -12,6 +12,10 @@ void StopAllConnections();
 void SuspendAllConnections();
 // Starts the Suspended connections again and stops those whose daemon had not ended yet.
 void ResumeConnections();
+// The last step of the program: every daemon still running is told to exit, the output monitors get
+// at most `timeoutMs` to finish their runs, and a run that started meanwhile is told to exit as well.
+void EndEngine(unsigned long timeoutMs);
+
 // Shows the overall state on the tray icon.
 void RefreshTray();
 

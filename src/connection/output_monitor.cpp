@@ -181,8 +181,8 @@ bool FinishRun(RunTicket ticket, HWND window) {
 void MonitorRun(RunTicket ticket) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
-  if (BeginMonitoring(record, ticket.run) == MonitorStart::EndAtOnce) {
-    // Stopped or suspended while it was starting: this daemon is not wanted any more.
+  if (BeginMonitoring(record, ticket.run, EngineShuttingDown()) == MonitorStart::EndAtOnce) {
+    // Stopped or suspended while it was starting, or the program ends: this daemon is not wanted.
     SignalRunExit(record, ticket.run);
     SetConnectionMenuState(index, kMenuStopping);
   } else {

@@ -32,6 +32,11 @@ bool SignalRunExit(ConnectionRecord& record, RunId run) {
   return true;
 }
 
+void SignalDaemonExit(ConnectionRecord& record) {
+  Lock lock(record.runLock);
+  if (HANDLE event = record.exit_event.load()) SetEvent(event);
+}
+
 bool RunHasDaemon(ConnectionRecord& record, RunId run) {
   Lock lock(record.runLock);
   return record.run == run && record.exit_event.load() != nullptr;

@@ -21,6 +21,9 @@ void PublishRunHandles(ConnectionRecord& record, RunHandles handles);
 // Signals the exit event of `run`, if that run still has one. True when it was signalled.
 bool SignalRunExit(ConnectionRecord& record, RunId run);
 
+// Signals the exit event of whatever run the record holds.
+void SignalDaemonExit(ConnectionRecord& record);
+
 // True while `run` is the record's run and its daemon's handles are still held.
 bool RunHasDaemon(ConnectionRecord& record, RunId run);
 

@@ -82,10 +82,10 @@ StopRequest RequestStop(ConnectionRecord& record, ConnectionState target) {
   return {record.run, record.exit_event.load() != nullptr};
 }
 
-MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run) {
+MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run, bool programEnding) {
   Lock lock(record.runLock);
   record.auth_failed = 0;
-  if (record.stopRun == run) return MonitorStart::EndAtOnce;
+  if (record.stopRun == run || programEnding) return MonitorStart::EndAtOnce;
   record.state = ConnectionState::Connecting;
   return MonitorStart::Connecting;
 }

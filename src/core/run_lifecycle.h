@@ -52,8 +52,8 @@ enum class MonitorStart {
   EndAtOnce,   // a stop or suspend arrived while the run was starting: its daemon must be told to exit
 };
 
-// The first step of a run's output monitor.
-MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run);
+// The first step of a run's output monitor. While the program ends (`programEnding`) no run goes on.
+MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run, bool programEnding = false);
 
 // Moves the state from `from` to `to` for `run` only, and only if nobody changed it meanwhile.
 bool MoveRunState(ConnectionRecord& record, RunId run, ConnectionState from, ConnectionState to);

@@ -6,37 +6,7 @@
 namespace e2e {
 namespace {
 
-class ConnectionTest : public E2eTest {
- protected:
-  // Connects configuration `index` and waits until its status window reads Connected.
-  StatusWindow ConnectAndWait(unsigned index, const std::string& name) {
-    const StatusWindow status = Connect(index, name);
-    EXPECT_TRUE(status.Exists()) << "no status window for " << name << "; " << ErrorSummary();
-    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected"))
-        << name << ": " << status.StateLine() << "; " << ErrorSummary();
-    return status;
-  }
-
-  // Posted messages are handled in order: once the about box (command 222) opens, the main window has
-  // handled everything posted before it. The box is closed again.
-  bool WaitForMainThreadThroughAboutBox() {
-    if (!Command(222)) return false;
-    HWND about = nullptr;
-    // A modal dialog is shown once its initialisation has filled it in.
-    if (!WaitUntil([&] {
-          about = FindProcessWindow(program_->Id(), "#32770", "About - CorVix GUI for Windows");
-          return about && IsWindowVisible(about);
-        })) {
-      ADD_FAILURE() << "no about box; " << ErrorSummary();
-      return false;
-    }
-    char version[128] = {};
-    GetWindowTextA(GetDlgItem(about, 101), version, sizeof version);
-    EXPECT_STREQ(version, "CorVix GUI v1.0.3 - A Windows GUI for CorVix");
-    PostMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    return WaitUntil([&] { return !IsWindow(about); });
-  }
-};
+using ConnectionTest = E2eTest;
 
 std::size_t CountLinesWith(const std::string& text, const std::string& part) {
   const auto lines = NonEmptyLines(text);

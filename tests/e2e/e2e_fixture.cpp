@@ -71,6 +71,32 @@ StatusWindow E2eTest::Connect(unsigned index, const std::string& name) const {
   return WaitForStatusWindow(name);
 }
 
+StatusWindow E2eTest::ConnectAndWait(unsigned index, const std::string& name) {
+  const StatusWindow status = Connect(index, name);
+  EXPECT_TRUE(status.Exists()) << "no status window for " << name << "; " << ErrorSummary();
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected"))
+      << name << ": " << status.StateLine() << "; " << ErrorSummary();
+  return status;
+}
+
+bool E2eTest::WaitForMainThreadThroughAboutBox() {
+  if (!Command(222)) return false;
+  HWND about = nullptr;
+  // A modal dialog is shown once its initialisation has filled it in.
+  if (!WaitUntil([&] {
+        about = FindProcessWindow(program_->Id(), "#32770", "About - CorVix GUI for Windows");
+        return about && IsWindowVisible(about);
+      })) {
+    ADD_FAILURE() << "no about box; " << ErrorSummary();
+    return false;
+  }
+  char version[128] = {};
+  GetWindowTextA(GetDlgItem(about, 101), version, sizeof version);
+  EXPECT_STREQ(version, "CorVix GUI v1.0.3 - A Windows GUI for CorVix");
+  PostMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return WaitUntil([&] { return !IsWindow(about); });
+}
+
 MessageBoxSeen E2eTest::ExpectBox(const std::string& caption, const std::string& text) {
   const auto box = boxes_.WaitForBox();
   if (!box) {

@@ -45,6 +45,13 @@ class E2eTest : public ::testing::Test {
   // ExpectBox, then presses `button` (IDOK by default).
   void AnswerBox(const std::string& caption, const std::string& text, int button = IDOK);
 
+  // Connects configuration `index` and waits until its status window reads Connected.
+  StatusWindow ConnectAndWait(unsigned index, const std::string& name);
+
+  // Posted messages are handled in order: once the about box (command 222) opens, the main window has
+  // handled everything posted before it. The box is closed again.
+  bool WaitForMainThreadThroughAboutBox();
+
   // Waits until the record file of `configFile` holds `count` lines with `key`.
   bool WaitForRecordLines(const std::string& configFile, const std::string& key, std::size_t count) const;
 

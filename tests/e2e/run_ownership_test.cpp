@@ -1,0 +1,150 @@
+// One owner for each connection run: a second request while a start, run or restart is in progress,
+// stops that must not turn into restarts, and the program's end with daemons still ending.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+using RunOwnershipTest = E2eTest;
+
+const char* const kLogOptionQuestion =
+    "You have \"log\" or \"log-append\" in your CorVix config file. These options should not be used with CorVix "
+    "GUI as they prevents CorVix GUI from reading the log output of CorVix which is necessary for correct "
+    "operation of CorVix GUI. The log is always written to a logfile when CorVix GUI is beeing used anyway, so you "
+    "should remove this option.\n\nDo you want to proceed connecting anyway?";
+const char* const kExitQuestion =
+    "There are still active connections that will be closed if you exit CorVix GUI.\n\nAre you sure you want to "
+    "exit?";
+
+// The daemon retried by itself after an authentication failure and came up: the user's Disconnect
+// ends the connection and starts nothing.
+TEST_F(RunOwnershipTest, DisconnectAfterARecoveredAuthenticationFailureDoesNotReconnect) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 AUTH: Received AUTH_FAILED control message\n"
+                       "#fake print Tue Dec 15 10:00:05 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists());
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window kept; " << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  Sleep(1000);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u) << "the Disconnect started the daemon again";
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
+// While a Reconnect's next run waits on the log-option question, Connect and the tray's double click
+// are ignored: one restart, two runs in all.
+TEST_F(RunOwnershipTest, ConnectWhileARestartWaitsOnItsQuestionIsIgnored) {
+  install_.WriteConfig("a.ovpn",
+                       "log a-daemon.log\n"
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+
+  ASSERT_TRUE(status.Click(kReconnectButton));
+  const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
+  ASSERT_NE(question.window, nullptr);
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << "a second start asked again";
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+
+  EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 2)) << ErrorSummary();
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
+  Sleep(1000);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 2u);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
+}
+
+// An older daemon runs one connection at a time, also when the second Connect comes before the first
+// connection's monitor has started.
+TEST_F(RunOwnershipTest, TwoFastConnectsWithAnOlderDaemonRefuseTheSecond) {
+  install_.SetDaemonVersionLine("OpenVPN 2.0_beta5 i686-pc-mingw32 [SSL] [LZO] built on Feb 10 2005");
+  install_.WriteConfig("a.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Successful ARP Flush\n#fake wait\n");
+  install_.WriteConfig("b.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Successful ARP Flush\n#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(Command(301));
+  AnswerBox(kProgramCaption,
+            "You can only have one connection running at the same time when using an older version on CorVix than "
+            "2.0-beta6.");
+  const StatusWindow status = WaitForStatusWindow("a");
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline"), std::vector<std::string>{"openvpn --config \"a.ovpn\" "});
+  EXPECT_TRUE(install_.RecordValues("b.ovpn", "cmdline").empty());
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+}
+
+TEST_F(RunOwnershipTest, ExitWhileADaemonIsEndingLeavesNoDaemon) {
+  install_.WriteConfig("a.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(ConnectAndWait(0, "a").Exists());
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(Command(223));
+  AnswerBox("Exit OpenVPN", kExitQuestion, IDYES);
+  const auto exitCode = program_->WaitForExit();
+  ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
+  EXPECT_EQ(*exitCode, 0u);
+  EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+}
+
+// Exit while a Reconnect's next run waits on its question: the run does not start once the program
+// is ending, and the program still ends with 0.
+TEST_F(RunOwnershipTest, ExitWhileARestartWaitsStartsNoDaemon) {
+  install_.WriteConfig("a.ovpn",
+                       "log a-daemon.log\n"
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  ASSERT_TRUE(status.Click(kReconnectButton));
+  const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
+  ASSERT_NE(question.window, nullptr);
+
+  ASSERT_TRUE(Command(223));  // between the runs the record is Disconnected: no exit question
+  ASSERT_TRUE(WaitUntil([&] { return program_->MainWindow() == nullptr; })) << ErrorSummary();
+  EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
+  const auto exitCode = program_->WaitForExit();
+  ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
+  EXPECT_EQ(*exitCode, 0u);
+  Sleep(1000);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+}
+
+// An exit event of the same name that is still open somewhere and signalled (a daemon of an earlier
+// run that has not let go of it) must not end the new run at once.
+TEST_F(RunOwnershipTest, AStaleSignalledExitEventDoesNotEndANewRun) {
+  install_.WriteConfig("a.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
+  HANDLE stale = CreateEventA(nullptr, TRUE, TRUE, "quentagui_exit_event_0");
+  ASSERT_NE(stale, nullptr);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  Sleep(1500);
+  EXPECT_EQ(status.StateLine(), "Current State: Connected");
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty()) << "the daemon saw a stale stop";
+
+  ASSERT_TRUE(Command(400));
+  EXPECT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); }));
+  CloseHandle(stale);
+}
+
+}  // namespace
+}  // namespace e2e
