@@ -20,6 +20,7 @@ class Program {
   bool Start(const std::string& exePath, const std::string& arguments);
 
   DWORD Id() const { return id_; }
+  HANDLE Process() const { return process_; }
   bool Running() const;
 
   // The hidden main window ("Quenta-GUI", "OpenVPN") of this process, once it exists; nullptr when the
