@@ -19,6 +19,18 @@ namespace corvix {
 namespace {
 
 UINT g_taskbarCreatedMessage = 0;
+bool g_taskbarCreatedAllowed = false;
+
+// An elevated program does not get the shell's "TaskbarCreated" broadcast from its lower integrity
+// level unless it lets that message through; without it the tray icon is lost when Explorer restarts.
+// Older systems (and Wine) may not offer the filter; then nothing filters the message either.
+bool AllowTaskbarCreated(HWND window, UINT message) {
+  using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+  const auto filter = reinterpret_cast<FilterFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+  return filter && filter(window, message, kAllow, nullptr) != FALSE;
+}
 
 bool InRange(unsigned id, unsigned first) { return id >= first && id < first + kMaxConnections; }
 
@@ -56,6 +68,7 @@ void OnCommand(HWND window, unsigned id) {
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
   g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+  g_taskbarCreatedAllowed = AllowTaskbarCreated(window, g_taskbarCreatedMessage);
   BuildTrayMenus();
   SetWindowIcons();
   AddTrayIcon();
@@ -65,7 +78,10 @@ void OnCreate(HWND window) {
 void OnPowerBroadcast(WPARAM event) {
   if (event == PBT_APMSUSPEND) {
     SuspendAllConnections();
-  } else if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND) {
+  } else if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND || event == PBT_APMRESUMEAUTOMATIC) {
+    // Every wake sends "resume automatic"; "resume suspend" follows only after user input, so a machine
+    // woken for remote access would otherwise stay off the VPN. A second notice of the same wake finds
+    // nothing Suspended and changes nothing.
     ResumeConnections();
   }
 }
@@ -76,6 +92,9 @@ bool AskExit(UINT textId, const char* title) {
 }
 
 }  // namespace
+
+UINT TaskbarCreatedMessage() { return g_taskbarCreatedMessage; }
+bool TaskbarCreatedAllowed() { return g_taskbarCreatedAllowed; }
 
 void ConfirmExit(HWND window) {
   if (TheSettings().service_state == kServiceRunning && !AskExit(1308, "Exit CorVIX")) return;

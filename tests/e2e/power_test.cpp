@@ -1,0 +1,62 @@
+// Sleep and wake: every kind of wake notice brings suspended connections back, once.
+#include <vector>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+using PowerTest = E2eTest;
+
+const char* const kConnectedConfig =
+    "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n";
+
+TEST_F(PowerTest, EveryWakeNoticeResumesASuspendedConnectionOnce) {
+  const struct {
+    const char* name;
+    std::vector<WPARAM> wake;
+  } cases[] = {
+      {"automatic resume alone", {PBT_APMRESUMEAUTOMATIC}},
+      {"automatic resume, then resume after user input", {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND}},
+      {"resume after user input alone", {PBT_APMRESUMESUSPEND}},
+  };
+  ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "1"}});
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists());
+  std::size_t runs = 1;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMSUSPEND)) << c.name;
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", runs)) << c.name << "; " << ErrorSummary();
+    ASSERT_TRUE(status.WaitForStateLine("Current State: Suspended")) << c.name << ": " << status.StateLine();
+    for (const WPARAM notice : c.wake) ASSERT_TRUE(program_->PostPowerBroadcast(notice)) << c.name;
+    ++runs;
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", runs)) << c.name << "; " << ErrorSummary();
+    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << c.name << ": " << status.StateLine();
+    ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+    Sleep(500);
+    EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), runs) << c.name << ": one wake, one new run";
+    EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1) << c.name;
+    EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle()) << c.name;
+  }
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
+TEST_F(PowerTest, WithoutDisconnectOnSuspendSleepAndWakeChangeNothing) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "0"}});
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMSUSPEND));
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMEAUTOMATIC));
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMESUSPEND));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  Sleep(500);
+  EXPECT_EQ(status.StateLine(), "Current State: Connected");
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty());
+}
+
+}  // namespace
+}  // namespace e2e

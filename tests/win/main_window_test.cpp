@@ -1,0 +1,61 @@
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "tray_icon.h"
+#include "win_test_support.h"
+
+namespace corvix {
+namespace {
+
+// The program's main window procedure on a window of its own; destroyed without the program's exit
+// steps, which would end the connection engine for the rest of this process.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetSettings();
+    testing::ResetTable();
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "Quenta-GUI-test";
+    RegisterClassExA(&windowClass);
+    window_ = CreateWindowExA(0, windowClass.lpszClassName, "OpenVPN", WS_OVERLAPPEDWINDOW, 0, 0, 230, 200, nullptr,
+                              nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window_, nullptr);
+  }
+
+  void TearDown() override {
+    RemoveTrayIcon();
+    SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+    DestroyWindow(window_);
+    testing::ResetTable();
+    TheSettings().hWnd = nullptr;
+  }
+
+  HWND window_ = nullptr;
+};
+
+TEST_F(MainWindowTest, LetsTheShellsTaskbarCreatedMessageThroughWhereTheSystemFiltersMessages) {
+  EXPECT_NE(TaskbarCreatedMessage(), 0u);
+  const bool systemFilters =
+      GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx") != nullptr;
+  EXPECT_EQ(TaskbarCreatedAllowed(), systemFilters);
+}
+
+TEST_F(MainWindowTest, TaskbarCreatedAddsTheIconAgainWithTheCurrentState) {
+  ConnectionRecord& record = TheTable().records[0];
+  record.config_name = "office";
+  record.state = ConnectionState::Connected;
+  TheTable().count = 1;
+  SendMessageA(window_, TaskbarCreatedMessage(), 0, 0);
+  EXPECT_NE(CurrentTrayTip().find("Connected to: office"), std::string::npos) << CurrentTrayTip();
+
+  record.state = ConnectionState::Disconnected;
+  SendMessageA(window_, TaskbarCreatedMessage(), 0, 0);
+  EXPECT_EQ(CurrentTrayTip().find("office"), std::string::npos) << CurrentTrayTip();
+}
+
+}  // namespace
+}  // namespace corvix
