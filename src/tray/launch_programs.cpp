@@ -2,12 +2,8 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "globals.h"
-#include "line_breaks.h"
+#include "line_breaks_file.h"
 #include "messages.h"
 #include "program_path.h"
 #include "text.h"
@@ -18,18 +14,6 @@ namespace corvix {
 namespace {
 
 constexpr std::size_t kCommandCapacity = 199;
-
-// Editors show LF-only files as one long line; a failure here is no reason not to open the file.
-void NormalizeLineBreaksOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  const std::string normalized = NormalizeLineBreaks(text);
-  if (normalized == text) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << normalized;
-}
 
 bool IsFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -72,7 +56,8 @@ void ViewLog(int index) {
 void EditConfig(int index) {
   const ConnectionRecord& record = TheTable().records[index];
   const std::string path = CutText(record.config_dir + "\\" + record.config_file, kCommandCapacity);
-  NormalizeLineBreaksOf(path);
+  // Editors show LF-only files as one long line; a failure here is no reason not to open the file.
+  NormalizeLineBreaksInFile(path);
   const std::string command = ProgramCommand(TheSettings().editor, record.config_dir + "\\" + record.config_file);
   if (!LaunchProgram(command, record.config_dir)) ShowMessageById(1102, {TheSettings().editor});
 }
