@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "output_monitor.h"
 #include "resource_ids.h"
+#include "shared_icon.h"
 
 namespace corvix {
 
@@ -226,7 +227,7 @@ bool StartStatusWindowThread(int index) {
 }
 
 void SetStatusIcon(HWND window, int iconId) {
-  HANDLE icon = LoadImageA(ProgramModule(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR);
+  HICON icon = win::LoadSharedIcon(ProgramModule(), iconId);
   if (!icon) return;
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
