@@ -11,6 +11,7 @@
 #include "connection_start.h"
 #include "controller.h"
 #include "globals.h"
+#include "library_search.h"
 #include "main_window.h"
 #include "messages.h"
 #include "package_argument.h"
@@ -36,7 +37,7 @@ std::vector<std::string> ProgramArguments() {
 
 void LoadRichEditLibrary() {
   // Kept loaded for the life of the process: every status window's log is a rich edit.
-  if (!LoadLibraryA("RICHED20.DLL")) {
+  if (!LoadSystemLibrary("RICHED20.DLL")) {
     ShowMessageById(1302);
     EndStartup(0);
   }
@@ -129,7 +130,7 @@ int RunStartupSteps(HINSTANCE instance) {
 }  // namespace
 
 DWORD GetDllVersion(const char* libraryName) {
-  const win::LibraryHandle library(LoadLibraryA(libraryName));
+  const win::LibraryHandle library(LoadSystemLibrary(libraryName));
   if (!library) return 0;
   const auto getVersion =
       reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetVersion")));
