@@ -24,6 +24,8 @@ namespace corvix {
 
 namespace {
 
+constexpr const char* kInstanceMutexName = "Local\\Corvix-GUI-Instance";
+
 [[noreturn]] void EndStartup(int exitCode) {
   g_exitCode = exitCode;
   throw StartupEnded{};
@@ -70,8 +72,19 @@ void ParseCommandLine() {
   }
 }
 
+// Owned by the main thread for the life of the process. Two starts a moment apart (a logon shortcut and
+// a user's click) would both pass the window test before either had made its window; only one of them
+// can own the mutex. A mutex whose owner ended is abandoned and may be taken over.
+bool OwnInstanceMutex() {
+  static win::UniqueHandle mutex;
+  mutex.reset(CreateMutexA(nullptr, FALSE, kInstanceMutexName));
+  if (!mutex) return true;  // cannot tell: the window test still decides
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
 void RefuseSecondInstance() {
-  if (FindWindowA(kMainWindowClass, nullptr)) {
+  if (!OwnInstanceMutex() || FindWindowA(kMainWindowClass, nullptr)) {
     ShowMessageById(1304);
     EndStartup(1);
   }
