@@ -49,10 +49,20 @@ prepare_prefix() {
     say "creating Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
-    wineserver -w
   fi
+  desktop_configured && return
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1
+  # Wine's desktop process reads these keys only when it starts, and the commands above may already have
+  # started one without them: let this Wine session end (saving the registry), so that the next program
+  # starts the virtual desktop.
+  if ! timeout 60 wineserver -w; then wineserver -k >/dev/null 2>&1 || true; fi
+}
+
+# Whether the prefix's saved registry already asks for the virtual desktop.
+desktop_configured() {
+  grep -qF '"Desktop"="Default"' "$WINEPREFIX/user.reg" 2>/dev/null &&
+    grep -qF '"Default"="1280x800"' "$WINEPREFIX/user.reg" 2>/dev/null
 }
 
 XVFB_PID=""

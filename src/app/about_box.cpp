@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "resource_ids.h"
+#include "shared_icon.h"
 
 namespace corvix {
 
@@ -12,7 +13,7 @@ namespace {
 
 void OnInitAbout(HWND dialog) {
   const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
-  if (HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)) {
+  if (HICON icon = win::LoadSharedIcon(module, IDI_PROGRAM)) {
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }

@@ -37,7 +37,7 @@ bool InRange(unsigned id, unsigned first) { return id >= first && id < first + k
 void ToggleAutoConnect() {
   TController& controller = TheController();
   controller.FAutoConnect = !controller.FAutoConnect;
-  TheSettings().enable_auto_connect = controller.FAutoConnect ? "1" : "0";
+  TheSettings().enable_auto_connect.assign(1, controller.FAutoConnect ? '1' : '0');
   WriteSetting("enable_auto_connect", TheSettings().enable_auto_connect);
 }
 

@@ -11,6 +11,7 @@
 #include "connection_start.h"
 #include "controller.h"
 #include "globals.h"
+#include "library_search.h"
 #include "main_window.h"
 #include "messages.h"
 #include "package_argument.h"
@@ -25,6 +26,7 @@ namespace corvix {
 namespace {
 
 constexpr DWORD kMonitorExitWaitMs = 5000;
+constexpr const char* kInstanceMutexName = "Local\\Corvix-GUI-Instance";
 
 [[noreturn]] void EndStartup(int exitCode) {
   g_exitCode = exitCode;
@@ -39,7 +41,7 @@ std::vector<std::string> ProgramArguments() {
 
 void LoadRichEditLibrary() {
   // Kept loaded for the life of the process: every status window's log is a rich edit.
-  if (!LoadLibraryA("RICHED20.DLL")) {
+  if (!LoadSystemLibrary("RICHED20.DLL")) {
     ShowMessageById(1302);
     EndStartup(0);
   }
@@ -72,8 +74,19 @@ void ParseCommandLine() {
   }
 }
 
+// Owned by the main thread for the life of the process. Two starts a moment apart (a logon shortcut and
+// a user's click) would both pass the window test before either had made its window; only one of them
+// can own the mutex. A mutex whose owner ended is abandoned and may be taken over.
+bool OwnInstanceMutex() {
+  static win::UniqueHandle mutex;
+  mutex.reset(CreateMutexA(nullptr, FALSE, kInstanceMutexName));
+  if (!mutex) return true;  // cannot tell: the window test still decides
+  const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+  return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
 void RefuseSecondInstance() {
-  if (FindWindowA(kMainWindowClass, nullptr)) {
+  if (!OwnInstanceMutex() || FindWindowA(kMainWindowClass, nullptr)) {
     ShowMessageById(1304);
     EndStartup(1);
   }
@@ -135,7 +148,7 @@ int RunStartupSteps(HINSTANCE instance) {
 }  // namespace
 
 DWORD GetDllVersion(const char* libraryName) {
-  const win::LibraryHandle library(LoadLibraryA(libraryName));
+  const win::LibraryHandle library(LoadSystemLibrary(libraryName));
   if (!library) return 0;
   const auto getVersion =
       reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetVersion")));

@@ -6,30 +6,17 @@
 namespace corvix {
 
 ReadResult ReadDaemonLine(HANDLE pipe, int index, DaemonLineBuffer& buffer, std::string& line) {
-  char chunk[kMaxDaemonLine];
-  for (;;) {
-    if (!buffer.CarryOver().empty()) OfferUnfinishedLine(index, buffer);
-    if (auto ready = buffer.TakeLine()) {
-      line = std::move(*ready);
-      return ReadResult::Line;
-    }
+  const auto readPipe = [pipe](char* into, std::size_t room, std::size_t& got) {
     DWORD bytesRead = 0;
-    const BOOL ok = ReadFile(pipe, chunk, static_cast<DWORD>(buffer.ReadRoom()), &bytesRead, nullptr);
-    if (!ok || bytesRead == 0) {
-      if (!ok && GetLastError() == ERROR_BROKEN_PIPE) return ReadResult::Closed;
-      ShowMessageById(1235);
-      return ReadResult::Failed;
-    }
-    buffer.Append(std::string_view(chunk, bytesRead));
-    if (auto ready = buffer.TakeLine()) {
-      line = std::move(*ready);
-      return ReadResult::Line;
-    }
-    if (auto full = buffer.TakeFullCarryOver()) {
-      line = std::move(*full);
-      return ReadResult::Line;
-    }
-  }
+    const BOOL ok = ReadFile(pipe, into, static_cast<DWORD>(room), &bytesRead, nullptr);
+    got = bytesRead;
+    if (ok && bytesRead > 0) return ReadResult::Line;
+    return !ok && GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::Closed : ReadResult::Failed;
+  };
+  const auto offer = [index](DaemonLineBuffer& unfinished) { OfferUnfinishedLine(index, unfinished); };
+  const ReadResult result = ReadNextLine(buffer, line, readPipe, offer);
+  if (result == ReadResult::Failed) ShowMessageById(1235);
+  return result;
 }
 
 }  // namespace corvix

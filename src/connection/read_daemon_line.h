@@ -7,8 +7,6 @@
 
 namespace corvix {
 
-enum class ReadResult { Line = 1, Closed = 0, Failed = -1 };
-
 // Reads the next line of the daemon's output into `line`. Closed when the daemon closed the pipe;
 // Failed after any other read error (message 1235 shown).
 ReadResult ReadDaemonLine(HANDLE pipe, int index, DaemonLineBuffer& buffer, std::string& line);

@@ -11,6 +11,7 @@
 #include "resource_ids.h"
 #include "run_handles.h"
 #include "run_threads.h"
+#include "shared_icon.h"
 
 namespace corvix {
 
@@ -244,7 +245,7 @@ void StatusWindowThread(RunTicket ticket) {
 bool StartStatusWindowThread(RunTicket ticket) { return StartRunThread(StatusWindowThread, ticket, false); }
 
 void SetStatusIcon(HWND window, int iconId) {
-  HANDLE icon = LoadImageA(ProgramModule(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR);
+  HICON icon = win::LoadSharedIcon(ProgramModule(), iconId);
   if (!icon) return;
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

@@ -22,4 +22,11 @@ std::string NormalizeLineBreaks(std::string_view text) {
   return result;
 }
 
+std::optional<std::string> LineBreakRewrite(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string normalized = NormalizeLineBreaks(text);
+  if (normalized == text) return std::nullopt;
+  return normalized;
+}
+
 }  // namespace corvix

@@ -2,6 +2,7 @@
 // Splits the daemon's output into lines. The daemon prints its prompts without a line end, so what was
 // read but not yet returned (the carry-over) is kept between reads and offered to the prompt answerers.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,16 @@ class DaemonLineBuffer {
  private:
   std::string carry_;
 };
+
+enum class ReadResult { Line = 1, Closed = 0, Failed = -1 };
+
+// Fetches at most `room` bytes into `into`: Line with `got` > 0 when bytes arrived, Closed when the
+// writer closed its end, Failed on any other error (an empty read included).
+using ReadChunk = std::function<ReadResult(char* into, std::size_t room, std::size_t& got)>;
+
+// Reads the next line into `line`. Before each read an unfinished carry-over is offered to
+// `offerUnfinished`, which may empty it (a prompt answered). Returns Closed or Failed as the read did.
+ReadResult ReadNextLine(DaemonLineBuffer& buffer, std::string& line, const ReadChunk& read,
+                        const std::function<void(DaemonLineBuffer&)>& offerUnfinished);
 
 }  // namespace corvix

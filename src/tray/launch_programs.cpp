@@ -2,13 +2,10 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "globals.h"
-#include "line_breaks.h"
+#include "line_breaks_file.h"
 #include "messages.h"
+#include "program_path.h"
 #include "text.h"
 #include "unique_handle.h"
 
@@ -18,16 +15,14 @@ namespace {
 
 constexpr std::size_t kCommandCapacity = 199;
 
-// Editors show LF-only files as one long line; a failure here is no reason not to open the file.
-void NormalizeLineBreaksOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  const std::string normalized = NormalizeLineBreaks(text);
-  if (normalized == text) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << normalized;
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The setting's program, quoted when the whole setting names one, then the file in quotes.
+std::string ProgramCommand(const std::string& program, const std::string& file) {
+  return QuoteProgramPath(program, IsFile) + " \"" + file + "\"";
 }
 
 }  // namespace
@@ -54,15 +49,16 @@ bool LaunchProgram(const std::string& commandLine, const std::string& folder) {
 
 void ViewLog(int index) {
   const Settings& settings = TheSettings();
-  const std::string command = settings.log_viewer + " \"" + TheTable().records[index].log_path + "\"";
+  const std::string command = ProgramCommand(settings.log_viewer, TheTable().records[index].log_path);
   if (!LaunchProgram(command, settings.log_dir)) ShowMessageById(1101, {settings.log_viewer});
 }
 
 void EditConfig(int index) {
   const ConnectionRecord& record = TheTable().records[index];
   const std::string path = CutText(record.config_dir + "\\" + record.config_file, kCommandCapacity);
-  NormalizeLineBreaksOf(path);
-  const std::string command = TheSettings().editor + " \"" + record.config_dir + "\\" + record.config_file + "\"";
+  // Editors show LF-only files as one long line; a failure here is no reason not to open the file.
+  NormalizeLineBreaksInFile(path);
+  const std::string command = ProgramCommand(TheSettings().editor, record.config_dir + "\\" + record.config_file);
   if (!LaunchProgram(command, record.config_dir)) ShowMessageById(1102, {TheSettings().editor});
 }
 

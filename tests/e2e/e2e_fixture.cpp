@@ -28,6 +28,7 @@ std::string ScenarioFolderName() {
 void E2eTest::SetUp() {
   // The fake daemon would take its version line from here before its own file.
   SetEnvironmentVariableA("FAKE_OPENVPN_VERSION", nullptr);
+  SetEnvironmentVariableA("FAKE_OPENVPN_VERSION_DELAY_MS", nullptr);
   workRoot_ = WorkRoot();
   const std::string programExe = PathFromEnvironment("CORVIX_EXE");
   const std::string daemonExe = PathFromEnvironment("FAKE_DAEMON_EXE");

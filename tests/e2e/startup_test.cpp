@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "e2e_fixture.h"
 
@@ -168,6 +169,45 @@ TEST_F(StartupTest, SecondInstanceIsRefused) {
   EXPECT_EQ(*exitCode, 1u);
   EXPECT_TRUE(program_->Running());
   EXPECT_NE(program_->MainWindow(), nullptr);
+}
+
+// A logon shortcut and a user's click a moment apart: exactly one instance stays, the other is refused.
+TEST_F(StartupTest, TwoStartsAtOnceLeaveExactlyOneInstance) {
+  install_.WriteConfig("a.ovpn", "#fake wait\n");
+  // Both starts are still probing the daemon when the other looks for a running instance.
+  SetEnvironmentVariableA("FAKE_OPENVPN_VERSION_DELAY_MS", "1000");
+  Program second;
+  Program* programs[] = {program_.get(), &second};
+  for (Program* program : programs) ASSERT_TRUE(program->Start(install_.ProgramPath(), ""));
+  MessageBoxWatcher watchers[2];
+  for (int i = 0; i < 2; ++i) watchers[i].Watch(programs[i]->Id());
+
+  std::vector<int> refused;
+  const auto settled = [&] {
+    for (int i = 0; i < 2; ++i) {
+      if (const auto box = watchers[i].WaitForBox(Milliseconds(0))) {
+        EXPECT_EQ(box->caption, kProgramCaption);
+        EXPECT_EQ(box->text, "CorVix GUI is already running.");
+        EXPECT_TRUE(MessageBoxWatcher::Press(*box, IDOK));
+        refused.push_back(i);
+      }
+    }
+    int done = 0;
+    for (Program* program : programs) done += program->MainWindow() != nullptr || !program->Running();
+    return done == 2;
+  };
+  const bool bothSettled = WaitUntil(settled);
+  SetEnvironmentVariableA("FAKE_OPENVPN_VERSION_DELAY_MS", nullptr);
+  ASSERT_TRUE(bothSettled) << "an instance neither opened its window nor ended";
+  ASSERT_EQ(refused.size(), 1u) << "instances refused: " << refused.size();
+
+  Program& loser = *programs[refused.front()];
+  Program& winner = *programs[1 - refused.front()];
+  const auto exitCode = loser.WaitForExit();
+  ASSERT_TRUE(exitCode.has_value());
+  EXPECT_EQ(*exitCode, 1u);
+  EXPECT_TRUE(winner.Running());
+  EXPECT_NE(winner.MainWindow(), nullptr);
 }
 
 // "OpenVPN 2.0_beta5 ...": 2 and 0 at positions 8 and 10, "beta" followed by 5 and a blank.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "io.h"
@@ -41,6 +42,10 @@ std::string VersionLine() {
 }
 
 int PrintVersion() {
+  // A slow answer widens the time between a program's start and its main window (start-up races).
+  char delay[16] = {};
+  const DWORD length = GetEnvironmentVariableA("FAKE_OPENVPN_VERSION_DELAY_MS", delay, sizeof delay);
+  if (length > 0 && length < sizeof delay) Sleep(static_cast<DWORD>(std::strtoul(delay, nullptr, 10)));
   std::string line = VersionLine();
   if (line.empty()) return 1;
   WriteOut(line + "\r\n" + kSecondLine + "\r\n");

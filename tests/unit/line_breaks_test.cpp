@@ -26,5 +26,23 @@ TEST(NormalizeLineBreaks, EndsEveryLineWithCrLf) {
   }
 }
 
+TEST(LineBreakRewrite, RewritesOnlyPlainTextThatNeedsIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"LF breaks", "client\ndev tun\n", "client\r\ndev tun\r\n"},
+      {"last line without break", "remote x", "remote x\r\n"},
+      {"already CR LF", "client\r\ndev tun\r\n", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"zero byte", std::string("nul\0inside\n", 11), std::nullopt},
+      {"zero byte in CR LF text", std::string("a\r\n\0", 4), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineBreakRewrite(c.text), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace corvix
