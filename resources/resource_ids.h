@@ -17,6 +17,16 @@
 #define IDC_ABOUT_WEB 106
 #define IDC_ABOUT_ICON 204
 
+// Pass phrase prompt.
+#define IDD_PASSPHRASE 150
+#define IDC_PASSPHRASE 151
+#define IDC_PASSPHRASE_LABEL 201
+
+// User name and password prompt.
+#define IDD_USER_AUTH 180
+#define IDC_AUTH_USERNAME 181
+#define IDC_AUTH_PASSWORD 182
+
 // Status window of a connection.
 #define IDD_STATUS 160
 #define IDC_STATE_LINE 161

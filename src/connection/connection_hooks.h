@@ -1,11 +1,13 @@
 #pragma once
-// The points where connection scripts and proxy options join a connection's start and stop. This build
-// runs no scripts and passes no proxy options; the connection engine calls these at the right moments
-// so that those features slot in without touching it.
+// The points where connection scripts and proxy options join a connection's start and stop; the
+// connection engine calls these at the right moments. The scripts live in scripts.cpp.
 #include <string>
 
 namespace corvix {
 
+// Each runs <config_name>_pre.bat, _up.bat or _down.bat from the configuration's folder, when there is
+// one, and returns when it has ended or its time-out has passed. Quiet (the service control) leaves the
+// status window's state line alone.
 void RunPreConnectScript(int index);
 void RunConnectScript(int index, bool quiet);
 void RunDisconnectScript(int index, bool quiet);

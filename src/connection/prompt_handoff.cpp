@@ -1,11 +1,15 @@
 #include "prompt_handoff.h"
 
+#include "prompts.h"
+
 namespace corvix {
 
-bool OfferUnfinishedLine(int /*index*/, DaemonLineBuffer& /*buffer*/) {
-  // No prompt answerers are installed in this build: the daemon's prompt stays in the carry-over and
-  // reaches the log once the daemon ends its line.
-  return false;
+bool OfferUnfinishedLine(int index, DaemonLineBuffer& buffer) {
+  if (index < 0 || buffer.CarryOver().empty()) return false;
+  AnswerPassphrasePrompt(buffer, index);
+  AnswerUsernamePrompt(buffer, index);
+  SkipPasswordPrompt(buffer);
+  return buffer.CarryOver().empty();
 }
 
 }  // namespace corvix

@@ -84,4 +84,31 @@ std::string InputReader::ReadBurst(DWORD quiet_ms) {
   return std::exchange(pending_, std::string());
 }
 
+std::string InputReader::ReadThroughLineFeed(DWORD timeout_ms, bool& timed_out) {
+  DropLfAfterCr();
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const size_t line_feed = pending_.find('\n');
+    if (line_feed != std::string::npos) {
+      timed_out = false;
+      std::string line = pending_.substr(0, line_feed + 1);
+      pending_.erase(0, line_feed + 1);
+      return line;
+    }
+    DWORD available = 0;
+    const bool open =
+        !closed_ && PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr);
+    if (open && available > 0) {
+      Fill();
+      continue;
+    }
+    if (!open) closed_ = true;
+    if (!open || GetTickCount() - start >= timeout_ms) {
+      timed_out = true;
+      return std::exchange(pending_, std::string());
+    }
+    Sleep(10);
+  }
+}
+
 }  // namespace fake_daemon

@@ -26,6 +26,9 @@ class InputReader {
   // Waits for input, then keeps collecting until nothing more arrives for
   // quiet_ms: answers written without any line end.
   std::string ReadBurst(DWORD quiet_ms);
+  // Every byte up to and including the first LF, exactly as it came. When no LF arrives within
+  // timeout_ms (or input ends first), whatever did arrive, with timed_out set.
+  std::string ReadThroughLineFeed(DWORD timeout_ms, bool& timed_out);
   bool closed() const { return closed_; }
 
  private:

@@ -54,6 +54,20 @@ std::optional<int> PromptRaw(const std::string& argument, Run& run) {
   return std::nullopt;
 }
 
+// "MS TEXT": the prompt without a line end, then the answer's bytes exactly as they came, line end
+// included. No line end within MS records what did arrive as "received-timeout".
+std::optional<int> Ask(const std::string& argument, Run& run) {
+  const size_t blank = argument.find(' ');
+  auto ms = ParseCount(argument.substr(0, blank));
+  if (!ms || blank == std::string::npos) return BadArgument("ask", argument, run);
+  WriteOut(argument.substr(blank + 1));
+  bool timed_out = false;
+  const std::string bytes = run.input.ReadThroughLineFeed(static_cast<DWORD>(*ms), timed_out);
+  run.record.Line(timed_out ? "received-timeout" : "received", Escaped(bytes));
+  if (run.input.closed()) run.record.Line("stdin", "closed");
+  return std::nullopt;
+}
+
 // Deaf to the exit event on purpose: this is how a test makes a daemon that
 // is slow to stop.
 std::optional<int> SleepFor(const std::string& argument, Run& run) {
@@ -87,9 +101,9 @@ std::optional<int> Exit(const std::string& argument, Run& run) {
 
 const std::map<std::string, Step>& Steps() {
   static const std::map<std::string, Step> steps = {
-      {"print", Print},       {"printlf", PrintLf},     {"raw", Raw},   {"stderr", Stderr},
-      {"prompt", Prompt},     {"promptraw", PromptRaw}, {"sleep", SleepFor},
-      {"flood", FloodLines},  {"wait", Wait},           {"exit", Exit},
+      {"print", Print},      {"printlf", PrintLf},     {"raw", Raw}, {"stderr", Stderr},
+      {"prompt", Prompt},    {"promptraw", PromptRaw}, {"ask", Ask}, {"sleep", SleepFor},
+      {"flood", FloodLines}, {"wait", Wait},           {"exit", Exit},
   };
   return steps;
 }

@@ -21,4 +21,8 @@ class Record {
 // Makes CR, LF and backslash visible so any answer fits on one record line.
 std::string Visible(std::string_view bytes);
 
+// Every byte as it is: printable ASCII stays, a backslash is \\, CR and LF are \r and \n, and every other
+// byte is \xHH (upper-case hexadecimal).
+std::string Escaped(std::string_view bytes);
+
 }  // namespace fake_daemon

@@ -1,0 +1,134 @@
+// The batch scripts a configuration may have beside it: <name>_pre.bat before its daemon starts,
+// <name>_up.bat once the tunnel is up, <name>_down.bat before the daemon is told to exit.
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "connection_hooks.h"
+#include "globals.h"
+#include "messages.h"
+#include "script_paths.h"
+#include "status_window.h"
+#include "unique_handle.h"
+
+namespace corvix {
+
+using win::FindHandle;
+using win::UniqueHandle;
+
+namespace {
+
+constexpr DWORD kPollMs = 1000;
+
+std::string ScriptPathOf(int index, std::string_view suffix) {
+  const ConnectionRecord& record = TheTable().records[index];
+  return ScriptPath(record.config_dir, record.config_name, suffix);
+}
+
+bool ScriptExists(const std::string& path) {
+  WIN32_FIND_DATAA found = {};
+  const FindHandle search(FindFirstFileA(path.c_str(), &found));
+  return search.valid();
+}
+
+// The system's own command interpreter, named in full so that no search can find another one.
+std::string CommandInterpreter() {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "cmd.exe";
+  return std::string(folder, length) + "\\cmd.exe";
+}
+
+// Starts the script in the configuration's folder. It inherits no handle of this program: it must
+// never hold a daemon's pipe ends, which would keep a connection's output open after its daemon ended.
+UniqueHandle StartScript(int index, const std::string& path) {
+  const std::string interpreter = CommandInterpreter();
+  std::string commandLine = ScriptCommandLine(interpreter, path);
+  STARTUPINFOA startup = {};
+  GetStartupInfoA(&startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = 0;
+  const DWORD flags = FirstChar(TheSettings().show_script_window) == '1' ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
+  const std::string& folder = TheTable().records[index].config_dir;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    return UniqueHandle();
+  }
+  CloseHandle(process.hThread);
+  return UniqueHandle(process.hProcess);
+}
+
+enum class WaitOutcome { Ended, StillRunning, Failed };
+
+struct ScriptWait {
+  WaitOutcome outcome;
+  DWORD exitCode;
+};
+
+// Waits up to `seconds` for the script to end. A script that outlives the wait keeps running.
+ScriptWait WaitForScript(HANDLE process, int seconds) {
+  const DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(seconds > 0 ? seconds : 0) * kPollMs);
+  if (waited == WAIT_TIMEOUT) return {WaitOutcome::StillRunning, 0};
+  DWORD exitCode = 0;
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &exitCode)) return {WaitOutcome::Failed, 0};
+  return {WaitOutcome::Ended, exitCode};
+}
+
+// The pre-connect and disconnect scripts: waited for up to their time-out, without messages.
+void RunQuietScript(int index, std::string_view suffix, int timeoutSeconds, std::optional<UINT> stateText) {
+  const std::string path = ScriptPathOf(index, suffix);
+  if (!ScriptExists(path)) return;
+  if (stateText) SetStateLine(index, *stateText);
+  const UniqueHandle script = StartScript(index, path);
+  if (script) WaitForScript(script.get(), timeoutSeconds);
+}
+
+void ReportConnectScript(const ScriptWait& wait, const std::string& path, int timeoutSeconds) {
+  switch (wait.outcome) {
+    case WaitOutcome::Failed:
+      ShowMessageById(1247, {path});
+      break;
+    case WaitOutcome::StillRunning:
+      ShowMessageById(1249, {static_cast<std::int64_t>(timeoutSeconds)});
+      break;
+    case WaitOutcome::Ended:
+      if (wait.exitCode != 0)
+        ShowMessageById(1248, {static_cast<std::int64_t>(static_cast<std::int32_t>(wait.exitCode))});
+      break;
+  }
+}
+
+}  // namespace
+
+void RunPreConnectScript(int index) {
+  RunQuietScript(index, kPreConnectSuffix, TheSettings().preconnectscript_timeout_value, std::nullopt);
+}
+
+void RunConnectScript(int index, bool quiet) {
+  // The controller's StartWatching(index) and the router's AddExcludeRoutes() are called here, script
+  // or not, once those parts exist.
+  const std::string path = ScriptPathOf(index, kConnectSuffix);
+  if (!ScriptExists(path)) return;
+  if (!quiet) SetStateLine(index, 1244);
+  const UniqueHandle script = StartScript(index, path);
+  if (!script) {
+    ShowMessageById(1246, {path});
+    return;
+  }
+  const int timeout = TheSettings().connectscript_timeout_value;
+  if (timeout == 0) return;
+  ReportConnectScript(WaitForScript(script.get(), timeout), path, timeout);
+}
+
+void RunDisconnectScript(int index, bool quiet) {
+  // The controller's StopWatching() and the router's DeleteExcludeRoutes() are called here, script or
+  // not, once those parts exist.
+  RunQuietScript(index, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
+                 quiet ? std::nullopt : std::optional<UINT>(1245));
+}
+
+}  // namespace corvix

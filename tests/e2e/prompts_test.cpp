@@ -1,0 +1,200 @@
+// The daemon's prompts for a pass phrase, a user name and a password: answered through the program's
+// dialogs, sent in code page 850 one line each, never logged or shown.
+#include "e2e_fixture.h"
+#include "prompt_dialog.h"
+
+namespace e2e {
+namespace {
+
+class PromptTest : public E2eTest {
+ protected:
+  PromptDialog WaitForDialog(const char* caption, HWND other = nullptr) {
+    const PromptDialog dialog = PromptDialog::WaitFor(program_->Id(), caption, kDeadline, other);
+    EXPECT_TRUE(dialog.Exists()) << "no dialog \"" << caption << "\"; " << ErrorSummary();
+    return dialog;
+  }
+
+  // The daemon's prompts and the typed secrets appear in neither the log file nor the window.
+  void ExpectNothingSecretShown(const std::string& name, const StatusWindow& status,
+                                const std::vector<std::string>& secrets) {
+    const std::string logFile = install_.LogBytes(name);
+    const std::string window = status.Exists() ? status.LogText() : std::string();
+    for (const std::string& part : secrets) {
+      EXPECT_EQ(logFile.find(part), std::string::npos) << "\"" << part << "\" in the log file:\n" << logFile;
+      EXPECT_EQ(window.find(part), std::string::npos) << "\"" << part << "\" in the status window:\n" << window;
+    }
+    EXPECT_EQ(logFile.find("Enter "), std::string::npos) << logFile;
+  }
+};
+
+TEST_F(PromptTest, PemPassPhraseArrivesInCodePage850EndedByCrLfAndIsNeverLogged) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake ask 60000 Enter PEM pass phrase:\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(dialog.Exists());
+  EXPECT_NE(dialog.Style(kPassphraseEdit) & ES_PASSWORD, 0);
+  EXPECT_EQ(status.StateLine(), "Current State: Connecting");
+  ASSERT_TRUE(dialog.SetText(kPassphraseEdit, L"s3cr\u00e9t phrase"));
+  ASSERT_TRUE(dialog.Click(IDOK));
+  EXPECT_TRUE(dialog.WaitUntilGone());
+
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"s3cr\\x82t phrase\\r\\n"});
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  EXPECT_EQ(install_.LogBytes("a"),
+            "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\r\n"
+            "Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\r\n");
+  ExpectNothingSecretShown("a", status, {"pass phrase", "s3cr", "phrase"});
+}
+
+// Each answer is a line of its own; the user name and the password go at once, so the password prompt
+// that follows finds its answer waiting and opens no dialog.
+TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake ask 60000 Enter Private Key Password:\n"
+                       "#fake ask 60000 Enter Auth Username:\n"
+                       "#fake ask 5000 Enter Auth Password:\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  const PromptDialog key = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(key.Exists());
+  ASSERT_TRUE(key.SetText(kPassphraseEdit, L"key pass"));
+  ASSERT_TRUE(key.Click(IDOK));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
+
+  const PromptDialog auth = WaitForDialog(kUserAuthCaption);
+  ASSERT_TRUE(auth.Exists());
+  EXPECT_EQ(auth.Style(kUsernameEdit) & ES_PASSWORD, 0);
+  EXPECT_NE(auth.Style(kPasswordEdit) & ES_PASSWORD, 0);
+  // A user name of 60 characters is cut to the 48 the field holds.
+  ASSERT_TRUE(auth.SetText(kUsernameEdit, std::wstring(60, L'u')));
+  ASSERT_TRUE(auth.SetText(kPasswordEdit, L"pa\u00dfwort"));
+  ASSERT_TRUE(auth.Click(IDOK));
+  EXPECT_TRUE(auth.WaitUntilGone());
+
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 3)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
+            (std::vector<std::string>{"key pass\\r\\n", std::string(48, 'u') + "\\r\\n", "pa\\xE1wort\\r\\n"}));
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "received-timeout").empty());
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kPassphraseCaption));
+  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption));
+  ExpectNothingSecretShown("a", status, {"key pass", "uuuu", "wort"});
+}
+
+TEST_F(PromptTest, AuthPasswordPromptAloneOpensNoDialogAndIsNotLogged) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake ask 3000 Enter Auth Password:\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  bool dialogSeen = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialogSeen = dialogSeen || PromptDialog::AnyOpen(program_->Id(), kPassphraseCaption) ||
+                 PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption);
+    return !install_.RecordValues("a.ovpn", "received-timeout").empty();
+  })) << ErrorSummary();
+  EXPECT_FALSE(dialogSeen);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received-timeout"), std::vector<std::string>{""});
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  ExpectNothingSecretShown("a", status, {"Auth Password"});
+}
+
+TEST_F(PromptTest, CancelStopsTheConnectionAndStillReleasesTheWaitingDaemon) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake ask 60000 Enter PEM pass phrase:\n"
+                       "#fake wait 20000\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(dialog.Exists());
+  ASSERT_TRUE(dialog.SetText(kPassphraseEdit, L"typed then cancelled"));
+  ASSERT_TRUE(dialog.Click(IDCANCEL));
+
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"\\r\\n"});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window stays; " << ErrorSummary();
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  ExpectNothingSecretShown("a", StatusWindow(), {"typed", "cancelled"});
+}
+
+// A Disconnect from the tray while the dialog waits for the user: the dialog goes by itself, the waiting
+// daemon is released with an empty answer and ends, and no error is shown for an answer nobody gave.
+TEST_F(PromptTest, DisconnectWhileThePassPhraseDialogIsOpenClosesIt) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake ask 60000 Enter PEM pass phrase:\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(dialog.Exists());
+  ASSERT_TRUE(dialog.SetText(kPassphraseEdit, L"half typed"));
+
+  ASSERT_TRUE(Command(400));
+  EXPECT_TRUE(dialog.WaitUntilGone()) << ErrorSummary();
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"\\r\\n"});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
+  EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+}
+
+// Two connections ask at once: each dialog runs in its own connection's thread with its own buffers.
+TEST_F(PromptTest, TwoConnectionsAskAtOnceAndEachDaemonGetsItsOwnAnswer) {
+  for (const char* name : {"a.ovpn", "b.ovpn"}) {
+    install_.WriteConfig(name,
+                         "#fake ask 60000 Enter PEM pass phrase:\n"
+                         "#fake print Initialization Sequence Completed\n"
+                         "#fake wait\n");
+  }
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow first = Connect(0, "a");
+  const PromptDialog forFirst = WaitForDialog(kPassphraseCaption);
+  const StatusWindow second = Connect(1, "b");
+  const PromptDialog forSecond = WaitForDialog(kPassphraseCaption, forFirst.Handle());
+  ASSERT_TRUE(forFirst.Exists() && forSecond.Exists());
+  ASSERT_NE(forFirst.Handle(), forSecond.Handle());
+
+  ASSERT_TRUE(forSecond.SetText(kPassphraseEdit, L"bee"));
+  ASSERT_TRUE(forSecond.Click(IDOK));
+  EXPECT_TRUE(second.WaitForStateLine("Current State: Connected")) << second.StateLine() << "; " << ErrorSummary();
+  EXPECT_TRUE(forFirst.Exists());
+  EXPECT_EQ(first.StateLine(), "Current State: Connecting");
+  ASSERT_TRUE(forFirst.SetText(kPassphraseEdit, L"ay"));
+  ASSERT_TRUE(forFirst.Click(IDOK));
+  EXPECT_TRUE(first.WaitForStateLine("Current State: Connected")) << first.StateLine() << "; " << ErrorSummary();
+
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"ay\\r\\n"});
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "received"), std::vector<std::string>{"bee\\r\\n"});
+}
+
+}  // namespace
+}  // namespace e2e
