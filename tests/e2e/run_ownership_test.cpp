@@ -128,6 +128,46 @@ TEST_F(RunOwnershipTest, ExitWhileARestartWaitsStartsNoDaemon) {
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
 }
 
+// The window of `processId` titled `title` other than `other`.
+HWND FindOtherWindow(DWORD processId, const char* title, HWND other) {
+  for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", title); window;
+       window = FindWindowExA(nullptr, window, "#32770", title)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId && window != other) return window;
+  }
+  return nullptr;
+}
+
+// A Connect while the message about the previous run's end is still open starts a new run in a window
+// of its own; closing the old message then closes the old window only.
+TEST_F(RunOwnershipTest, TheEndOfARunClosesItsOwnWindowNotTheNextRuns) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                       "#fake sleep 1500\n"
+                       "#fake exit 1\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow first = Connect(0, "a");
+  ASSERT_TRUE(first.Exists()) << ErrorSummary();
+  const MessageBoxSeen firstEnd = ExpectBox(kProgramCaption, "Connection to a was terminated.");
+  ASSERT_NE(firstEnd.window, nullptr);
+
+  ASSERT_TRUE(Command(300));
+  HWND secondWindow = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (secondWindow = FindOtherWindow(program_->Id(), "CorVix Connection (a)", first.Handle())) != nullptr; }))
+      << "no window for the new run; " << ErrorSummary();
+  const StatusWindow second(secondWindow);
+  ASSERT_TRUE(second.WaitForStateLine("Current State: Connected")) << second.StateLine() << "; " << ErrorSummary();
+
+  EXPECT_TRUE(MessageBoxWatcher::Press(firstEnd, IDOK));
+  EXPECT_TRUE(WaitUntil([&] { return !first.Exists(); })) << "the ended run's window stayed";
+  EXPECT_TRUE(second.Exists()) << "the ended run closed the new run's window";
+
+  AnswerBox(kProgramCaption, "Connection to a was terminated.");
+  EXPECT_TRUE(WaitUntil([&] { return !second.Exists(); }));
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 2u);
+}
+
 // An exit event of the same name that is still open somewhere and signalled (a daemon of an earlier
 // run that has not let go of it) must not end the new run at once.
 TEST_F(RunOwnershipTest, AStaleSignalledExitEventDoesNotEndANewRun) {
