@@ -5,8 +5,6 @@
 namespace e2e {
 namespace {
 
-using RunOwnershipTest = E2eTest;
-
 const char* const kLogOptionQuestion =
     "You have \"log\" or \"log-append\" in your CorVix config file. These options should not be used with CorVix "
     "GUI as they prevents CorVix GUI from reading the log output of CorVix which is necessary for correct "
@@ -15,6 +13,24 @@ const char* const kLogOptionQuestion =
 const char* const kExitQuestion =
     "There are still active connections that will be closed if you exit CorVix GUI.\n\nAre you sure you want to "
     "exit?";
+
+constexpr UINT kTrayCallback = WM_APP + 1;
+
+class RunOwnershipTest : public E2eTest {
+ protected:
+  // A configuration with a "log" option connected: the start asks first, and so does every restart.
+  void ConnectWithTheLogOptionQuestion(StatusWindow& status) {
+    install_.WriteConfig("a.ovpn",
+                         "log a-daemon.log\n"
+                         "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                         "#fake wait\n");
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    ASSERT_TRUE(Command(300));
+    AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
+    status = WaitForStatusWindow("a");
+    ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  }
+};
 
 // The daemon retried by itself after an authentication failure and came up: the user's Disconnect
 // ends the connection and starts nothing.
@@ -40,21 +56,14 @@ TEST_F(RunOwnershipTest, DisconnectAfterARecoveredAuthenticationFailureDoesNotRe
 // While a Reconnect's next run waits on the log-option question, Connect and the tray's double click
 // are ignored: one restart, two runs in all.
 TEST_F(RunOwnershipTest, ConnectWhileARestartWaitsOnItsQuestionIsIgnored) {
-  install_.WriteConfig("a.ovpn",
-                       "log a-daemon.log\n"
-                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
-                       "#fake wait\n");
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
-  const StatusWindow status = WaitForStatusWindow("a");
-  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  StatusWindow status;
+  ASSERT_NO_FATAL_FAILURE(ConnectWithTheLogOptionQuestion(status));
 
   ASSERT_TRUE(status.Click(kReconnectButton));
   const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
   ASSERT_NE(question.window, nullptr);
   ASSERT_TRUE(Command(300));
-  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << "a second start asked again";
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
@@ -104,15 +113,8 @@ TEST_F(RunOwnershipTest, ExitWhileADaemonIsEndingLeavesNoDaemon) {
 // Exit while a Reconnect's next run waits on its question: the run does not start once the program
 // is ending, and the program still ends with 0.
 TEST_F(RunOwnershipTest, ExitWhileARestartWaitsStartsNoDaemon) {
-  install_.WriteConfig("a.ovpn",
-                       "log a-daemon.log\n"
-                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
-                       "#fake wait\n");
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ASSERT_TRUE(Command(300));
-  AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
-  const StatusWindow status = WaitForStatusWindow("a");
-  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  StatusWindow status;
+  ASSERT_NO_FATAL_FAILURE(ConnectWithTheLogOptionQuestion(status));
   ASSERT_TRUE(status.Click(kReconnectButton));
   const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
   ASSERT_NE(question.window, nullptr);
