@@ -31,7 +31,7 @@ bench_setup() {
   mkdir -p "$INSTALL/bin" "$INSTALL/config" "$INSTALL/log"
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$INSTALL/bin/"
   cp "${BENCH_PRODUCT_EXE:-$BUILD/mingw/src/corvixgui.exe}" "$INSTALL/corvixgui.exe"
-  cp "$BENCH_BIN"/{launch_timer,bare_startup,pipe_log,gui_probe}.exe "$INSTALL/"
+  cp "$BENCH_BIN"/{launch_timer,bare_startup,pipe_log,gui_probe,thread_cost}.exe "$INSTALL/"
 }
 
 win_path() { winepath -w "$1" 2>/dev/null; }

@@ -1,7 +1,8 @@
 // The daemon-to-log path alone, without any window: starts the daemon with the program's own pipe and
 // process code, reads its output with the program's line reader and writes every line to a log file the
 // way a connection does. Reports lines per second from the pipes' creation until the last expected line
-// is in the file, then tells the daemon to exit.
+// is in the file (and from the first line on, which leaves out the daemon's start), then tells the daemon
+// to exit.
 //
 //   pipe_log DAEMON_EXE CONFIG_FOLDER CONFIG_FILE LOG_FILE EXPECTED_LINES
 #include <windows.h>
@@ -27,6 +28,11 @@ double Now() {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&counter);
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Milliseconds(const FILETIME& time) {
+  return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) /
+         10000.0;
 }
 
 }  // namespace
@@ -73,10 +79,12 @@ int main(int argc, char** argv) {
   corvix::DaemonLineBuffer buffer;
   std::string line;
   long lines = 0;
+  double firstLine = 0;
   double finish = 0;
   while (corvix::ReadDaemonLine(pipes.outputRead.get(), 0, buffer, line) == corvix::ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
+    if (firstLine == 0) firstLine = Now();
     if (++lines == expected) {
       finish = Now();
       SetEvent(exitEvent.get());
@@ -89,6 +97,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double seconds = finish - start;
-  std::printf("pipe_log: %ld lines in %.3f s = %.0f lines/s\n", expected, seconds, expected / seconds);
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  std::printf("pipe_log: %ld lines in %.3f s = %.0f lines/s (first line after %.0f ms; %.0f lines/s from then)\n",
+              expected, seconds, expected / seconds, (firstLine - start) * 1000, expected / (finish - firstLine));
+  std::printf("CPU of the reading thread: %.0f ms\n", Milliseconds(kernel) + Milliseconds(user));
   return 0;
 }

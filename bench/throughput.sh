@@ -1,31 +1,53 @@
 #!/usr/bin/env bash
-# Throughput benchmark: the fake daemon floods 200,000 lines of 80 characters; lines per second end to end
-# into the log file with corvixgui.exe's status window visible, next to the bare pipe-and-log path
-# (pipe_log.exe, the program's own pipe, line reader and log code without any window), in alternation.
-# Then the program's memory with 10 connections up.
-# Usage: bench/throughput.sh [ROUNDS]   (default 3 rounds of each)
+# Throughput benchmark. The fake daemon floods numbered lines of 80 characters, first in 64 KiB writes
+# (block), then one write per line as the real daemon does (line). For each kind, lines per second end to
+# end into the log file with corvixgui.exe's status window visible, next to the bare pipe-and-log path
+# (pipe_log.exe: the program's own pipe, line reader and log code without any window), in alternation;
+# and how far the status window trails the log file. Then the program's working set with 10 connections
+# up against the idle program's, and what one thread costs.
+#
+# Window lag: gui_probe.exe reads the log file as it grows (every millisecond) and, every 5 ms, the
+# number of the status window's last line (the number at the start of its first line plus its line count:
+# WM_GETTEXT and EM_GETLINECOUNT, which cross processes safely). A line counts as shown once it or a later
+# one is in the window (a batch longer than the window keeps only its newest lines); its lag is the time
+# between the probe first seeing it in the file and first seeing it covered in the window, so both ends
+# carry the same polling error (a few ms, small against the window's 100 ms batches).
+#
+# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds of each; about 2 minutes on 2 cores, plus the
+# build and, the first time, the prefix). On a shared machine single rounds scatter widely: read the
+# per-round ratios next to the medians.
+# Needs nothing run first: like scripts/test.sh it installs what is missing and builds build/mingw, then
+# uses a Wine prefix of its own under build/bench-throughput. Set BENCH_PRODUCT_EXE to measure another
+# corvixgui.exe. Not a test: the figures are printed with their targets, never checked.
 set -euo pipefail
 BENCH_NAME=throughput
 source "$(dirname "$0")/bench_lib.sh"
 
-ROUNDS="${1:-3}"
-LINES=200000
+ROUNDS="${1:-5}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
+MODES=(block line)
+declare -A FLOOD_LINES=([block]=200000 [line]=100000) # one write per line is several times slower
+declare -A TARGET=([block]=0.75 [line]=0.9)
 MEMORY_CONNECTIONS=10
+MEMORY_TARGET=2
+STARTED=$SECONDS
 
 bench_setup
+w_install=$(win_path "$INSTALL")
+w_daemon=$(win_path "$INSTALL/bin/openvpn.exe")
+w_flood_log=$(win_path "$INSTALL/log/flood.log")
+for mode in "${MODES[@]}"; do
+  # A configuration folder per kind, so that the flood is connection 0 and logs to flood.log in both.
+  mkdir -p "$INSTALL/config-$mode"
+  printf '#fake flood %s %s %s\r\n#fake wait\r\n' "${FLOOD_LINES[$mode]}" "$LENGTH" "$mode" \
+    >"$INSTALL/config-$mode/flood.ovpn"
+done
 mkdir -p "$INSTALL/config-memory"
-printf '#fake flood %s %s\r\n#fake wait\r\n' "$LINES" "$LENGTH" >"$INSTALL/config/flood.ovpn"
 for i in $(seq -w 1 "$MEMORY_CONNECTIONS"); do
   # No directive: the fake daemon plays its connecting sequence and waits.
   printf 'client\r\nremote vpn%s.example 1194\r\n' "$i" >"$INSTALL/config-memory/site$i.ovpn"
 done
-
-w_install=$(win_path "$INSTALL")
-w_daemon=$(win_path "$INSTALL/bin/openvpn.exe")
-w_flood_log=$(win_path "$INSTALL/log/flood.log")
-bench_settings enable_auto_connect=0 silent_connection=0 log_append=0
 
 PRODUCT_PID=""
 start_product() {
@@ -33,42 +55,119 @@ start_product() {
   PRODUCT_PID=$!
 }
 
-say "throughput: $ROUNDS rounds, $LINES lines of $LENGTH characters, $(nproc) cores"
-pipe_rates=()
-product_rates=()
-for round in $(seq 1 "$ROUNDS"); do
-  rm -f "$INSTALL/log/pipe_log.log"
-  out=$(wine "$INSTALL/pipe_log.exe" "$w_daemon" "$w_install\\config" flood.ovpn "$w_install\\log\\pipe_log.log" "$LINES")
-  echo "round $round $out"
-  pipe_rates+=("$(sed -n 's/.*= \([0-9]*\) lines\/s.*/\1/p' <<<"$out")")
+# The Linux processes of this benchmark's prefix whose command line matches PATTERN.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1" || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+  done
+}
 
+# CPU time (user + system, in clock ticks) used so far by the wine server and by the display.
+server_ticks() {
+  local pid ticks=0
+  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  echo "$ticks"
+}
+display_ticks() {
+  if [ -n "$XVFB_PID" ]; then awk '{print $14 + $15}' "/proc/$XVFB_PID/stat"; else echo 0; fi
+}
+TICK_MS=$((1000 / $(getconf CLK_TCK)))
+
+rate_of() { sed -n 's/.* = \([0-9]*\) lines\/s.*/\1/p' <<<"$1"; }
+steady_rate_of() { sed -n 's/.*; \([0-9]*\) lines\/s from then.*/\1/p' <<<"$1"; }
+first_line_of() { sed -n 's/.*(first line after \([0-9]*\) ms.*/\1/p' <<<"$1" | head -n 1; }
+lag_of() { sed -n "s/^window lag.* $1 \([0-9]*\) ms.*/\1/p" <<<"$2"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
+
+declare -A PIPE_RATES PIPE_STEADY PIPE_FIRST PRODUCT_RATES PRODUCT_STEADY PRODUCT_FIRST LAG_MEDIANS LAG_WORST
+run_pipe_log() {
+  local mode=$1 round=$2 out server
+  server=$(server_ticks)
+  rm -f "$INSTALL/log/pipe_log.log"
+  out=$(wine "$INSTALL/pipe_log.exe" "$w_daemon" "$w_install\\config-$mode" flood.ovpn \
+    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}")
+  echo "round $round $mode $out" | sed '2,$s/^/         /'
+  echo "         wineserver CPU $(($(($(server_ticks) - server)) * TICK_MS)) ms"
+  PIPE_RATES[$mode]+="$(rate_of "$out") "
+  PIPE_STEADY[$mode]+="$(steady_rate_of "$out") "
+  PIPE_FIRST[$mode]+="$(first_line_of "$out") "
+}
+
+run_product() {
+  local mode=$1 round=$2 out lines_in_log last_line server display
+  bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-$mode"
   rm -f "$INSTALL/log/flood.log"
   start_product
-  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "$LINES" "$LINE_BYTES" 300)
-  echo "round $round corvixgui $out"
-  product_rates+=("$(sed -n 's/^end to end: .* = \([0-9]*\) lines\/s.*/\1/p' <<<"$out")")
+  server=$(server_ticks)
+  display=$(display_ticks)
+  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300)
+  server=$((($(server_ticks) - server) * TICK_MS))
+  display=$((($(display_ticks) - display) * TICK_MS))
+  echo "round $round $mode corvixgui $out" | sed '2,$s/^/         /'
+  echo "         wineserver CPU $server ms, X server CPU $display ms (whole probe run)"
   lines_in_log=$(grep -c '' "$INSTALL/log/flood.log" || true)
   last_line=$(tail -n 1 "$INSTALL/log/flood.log" | cut -c1-20)
   echo "         log: $lines_in_log lines, last starts '$last_line'"
   wine "$INSTALL/gui_probe.exe" quit 1
   wait "$PRODUCT_PID" || true
+  PRODUCT_RATES[$mode]+="$(rate_of "$out") "
+  PRODUCT_STEADY[$mode]+="$(steady_rate_of "$out") "
+  PRODUCT_FIRST[$mode]+="$(first_line_of "$out") "
+  LAG_MEDIANS[$mode]+="$(lag_of median "$out") "
+  LAG_WORST[$mode]+="$(lag_of worst "$out") "
+}
+
+say "throughput: $ROUNDS rounds; block ${FLOOD_LINES[block]} lines, line ${FLOOD_LINES[line]} lines, $LENGTH characters;" \
+  "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+for round in $(seq 1 "$ROUNDS"); do
+  for mode in "${MODES[@]}"; do
+    # The order flips every round so that neither side always runs on a warmer machine.
+    if ((round % 2)); then
+      run_pipe_log "$mode" "$round"
+      run_product "$mode" "$round"
+    else
+      run_product "$mode" "$round"
+      run_pipe_log "$mode" "$round"
+    fi
+  done
 done
 
-pipe_median=$(printf '%s\n' "${pipe_rates[@]}" | median)
-product_median=$(printf '%s\n' "${product_rates[@]}" | median)
 echo
-printf 'pipe and log (no window): median %s lines/s\n' "$pipe_median"
-printf 'corvixgui end to end:     median %s lines/s\n' "$product_median"
-printf 'ratio end to end / pipe and log: %s (target >= 0.5)\n' \
-  "$(awk -v a="$product_median" -v b="$pipe_median" 'BEGIN {printf "%.2f", a / b}')"
+for mode in "${MODES[@]}"; do
+  pipe=$(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep . | median)
+  product=$(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep . | median)
+  pipe_steady=$(tr ' ' '\n' <<<"${PIPE_STEADY[$mode]}" | grep . | median)
+  product_steady=$(tr ' ' '\n' <<<"${PRODUCT_STEADY[$mode]}" | grep . | median)
+  lag_median=$(tr ' ' '\n' <<<"${LAG_MEDIANS[$mode]}" | grep . | median)
+  lag_worst=$(tr ' ' '\n' <<<"${LAG_WORST[$mode]}" | grep . | sort -g | tail -n 1)
+  printf '%s writes, %s lines (medians of %s rounds):\n' "$mode" "${FLOOD_LINES[$mode]}" "$ROUNDS"
+  printf '  pipe and log (no window): %s lines/s (%s lines/s from the first line)\n' "$pipe" "$pipe_steady"
+  printf '  corvixgui end to end:     %s lines/s (%s lines/s from the first line)\n' "$product" "$product_steady"
+  printf '  ratio end to end / pipe and log: %s (target >= %s); from the first line: %s\n' \
+    "$(ratio "$product" "$pipe")" "${TARGET[$mode]}" "$(ratio "$product_steady" "$pipe_steady")"
+  printf '  ratio end to end in each round:%s\n' "$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
+    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf " %.2f", ($2 > 0 ? $1 / $2 : 0)}')"
+  pipe_first=$(tr ' ' '\n' <<<"${PIPE_FIRST[$mode]}" | grep . | median)
+  product_first=$(tr ' ' '\n' <<<"${PRODUCT_FIRST[$mode]}" | grep . | median)
+  # The program's run starts later (the daemon's fixed start-up pause, the status window): even with a
+  # path as fast as the bare one, the end-to-end ratio for this many lines could not pass this.
+  printf '  first line after %s ms (pipe and log %s ms): that start alone caps the end-to-end ratio at %s\n' \
+    "$product_first" "$pipe_first" "$(awk -v n="${FLOOD_LINES[$mode]}" -v r="$pipe" -v a="$product_first" \
+      -v b="$pipe_first" 'BEGIN {t = n / r; printf "%.2f", t / (t + (a - b) / 1000)}')"
+  printf '  window lag behind the log file: median %s ms, worst %s ms\n' "${lag_median:-?}" "${lag_worst:-?}"
+done
 
 say "memory with $MEMORY_CONNECTIONS connections"
+working_set_of() { sed -n 's/.*WorkingSet \([0-9.]*\) MB.*/\1/p' <<<"$1"; }
+threads_of() { for pid in $(prefix_pids 'corvixgui\.exe'); do awk '/^Threads:/ {print $2}' "/proc/$pid/status"; done; }
 bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-memory"
 rm -f "$INSTALL"/log/site*.log
 start_product
 sleep 3
-echo -n "idle, 0 connections:   "
-wine "$INSTALL/gui_probe.exe" memory
+idle=$(wine "$INSTALL/gui_probe.exe" memory)
+idle_threads=$(threads_of)
+echo "idle, 0 connections:   $idle; $idle_threads threads"
 wine "$INSTALL/gui_probe.exe" connect 0 "$MEMORY_CONNECTIONS"
 done_count=0
 for _ in $(seq 600); do
@@ -77,13 +176,21 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 echo "connections completed: $done_count of $MEMORY_CONNECTIONS"
-sleep 2  # the monitors act on the line after writing it to the log
-echo -n "$MEMORY_CONNECTIONS connections up:  "
-wine "$INSTALL/gui_probe.exe" memory
-for pid in $(pgrep -f 'corvixgui\.exe' || true); do
-  if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
-    echo "Linux view of process $pid: $(grep -E '^(VmRSS|RssAnon)' "/proc/$pid/status" | tr -s ' \n' ' ')"
-  fi
+sleep 2 # the monitors act on the line after writing it to the log
+busy=$(wine "$INSTALL/gui_probe.exe" memory)
+busy_threads=$(threads_of)
+echo "$MEMORY_CONNECTIONS connections up:  $busy; $busy_threads threads"
+for pid in $(prefix_pids 'corvixgui\.exe'); do
+  echo "Linux view of process $pid: $(grep -E '^(VmRSS|RssAnon|RssShmem)' "/proc/$pid/status" | tr -s ' \n' ' ')"
 done
 wine "$INSTALL/gui_probe.exe" quit "$MEMORY_CONNECTIONS"
 wait "$PRODUCT_PID" || true
+idle_ws=$(working_set_of "$idle")
+busy_ws=$(working_set_of "$busy")
+printf 'working set with %s connections / idle: %s (target <= %s); %s MB per connection, %s threads per connection\n' \
+  "$MEMORY_CONNECTIONS" "$(ratio "$busy_ws" "$idle_ws")" "$MEMORY_TARGET" \
+  "$(awk -v a="$busy_ws" -v b="$idle_ws" -v n="$MEMORY_CONNECTIONS" 'BEGIN {printf "%.2f", (a - b) / n}')" \
+  "$(awk -v a="${busy_threads:-0}" -v b="${idle_threads:-0}" -v n="$MEMORY_CONNECTIONS" 'BEGIN {printf "%.1f", (a - b) / n}')"
+wine "$INSTALL/thread_cost.exe"
+
+say "throughput benchmark took $((SECONDS - STARTED)) s"

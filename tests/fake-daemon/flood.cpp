@@ -20,17 +20,18 @@ void AppendLine(std::string& block, unsigned long number, unsigned long length) 
 
 }  // namespace
 
-void Flood(unsigned long lines, unsigned long length) {
+void Flood(unsigned long lines, unsigned long length, FloodWrites writes) {
+  const size_t flushAt = writes == FloodWrites::Lines ? 1 : kBlockBytes;
   std::string block;
   block.reserve(kBlockBytes + length + 2);
   for (unsigned long number = 1; number <= lines; ++number) {
     AppendLine(block, number, length);
-    if (block.size() >= kBlockBytes) {
+    if (block.size() >= flushAt) {
       WriteOut(block);
       block.clear();
     }
   }
-  WriteOut(block);
+  if (!block.empty()) WriteOut(block);
 }
 
 }  // namespace fake_daemon

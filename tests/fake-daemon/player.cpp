@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "flood.h"
 
@@ -77,12 +78,21 @@ std::optional<int> SleepFor(const std::string& argument, Run& run) {
   return std::nullopt;
 }
 
+// N [LEN [MODE]]: MODE "block" (the default) gathers lines into large writes, "line" writes each alone.
 std::optional<int> FloodLines(const std::string& argument, Run& run) {
-  size_t blank = argument.find(' ');
-  auto lines = ParseCount(argument.substr(0, blank));
-  auto length = blank == std::string::npos ? std::optional<unsigned long>(80) : ParseCount(argument.substr(blank + 1));
-  if (!lines || !length) return BadArgument("flood", argument, run);
-  Flood(*lines, *length);
+  std::vector<std::string> words;
+  for (size_t start = 0; start <= argument.size();) {
+    size_t blank = argument.find(' ', start);
+    if (blank == std::string::npos) blank = argument.size();
+    if (blank > start) words.push_back(argument.substr(start, blank - start));
+    start = blank + 1;
+  }
+  if (words.empty() || words.size() > 3) return BadArgument("flood", argument, run);
+  auto lines = ParseCount(words[0]);
+  auto length = words.size() > 1 ? ParseCount(words[1]) : std::optional<unsigned long>(80);
+  const std::string mode = words.size() > 2 ? words[2] : "block";
+  if (!lines || !length || (mode != "block" && mode != "line")) return BadArgument("flood", argument, run);
+  Flood(*lines, *length, mode == "line" ? FloodWrites::Lines : FloodWrites::Blocks);
   return std::nullopt;
 }
 

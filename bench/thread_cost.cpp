@@ -1,0 +1,49 @@
+// What one more thread costs the process's working set: 20 idle threads with the default stack, then 20
+// with a small stack reservation. Under Wine the answer is mostly its own per-thread memory, which no
+// stack size changes, so it bounds what fewer or smaller threads can save.
+//
+//   thread_cost
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kThreads = 20;
+constexpr SIZE_T kSmallReservation = 64 * 1024;
+
+DWORD WINAPI Idle(LPVOID) {
+  Sleep(INFINITE);
+  return 0;
+}
+
+double WorkingSetKb() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<double>(counters.WorkingSetSize) / 1024.0;
+}
+
+// Working set added per thread; the threads are left asleep until the process ends.
+double CostPerThread(SIZE_T stackSize, DWORD flags) {
+  Sleep(200);
+  const double before = WorkingSetKb();
+  for (int i = 0; i < kThreads; ++i) {
+    HANDLE thread = CreateThread(nullptr, stackSize, Idle, nullptr, flags, nullptr);
+    if (!thread) return -1;
+    CloseHandle(thread);
+  }
+  Sleep(500);
+  return (WorkingSetKb() - before) / kThreads;
+}
+
+}  // namespace
+
+int main() {
+  const double standard = CostPerThread(0, 0);
+  const double reserved = CostPerThread(kSmallReservation, STACK_SIZE_PARAM_IS_A_RESERVATION);
+  std::printf("working set per idle thread: %.0f kB with the default stack, %.0f kB with a %zu kB reservation\n",
+              standard, reserved, kSmallReservation / 1024);
+  return 0;
+}
