@@ -143,7 +143,9 @@ bool StartConnection(int index) {
   record.ip.Set(std::string());
   UniqueHandle exitEvent;
   if (!CreateExitEvent(index, exitEvent)) return false;
-  return LaunchDaemon(index, exitEvent);
+  if (LaunchDaemon(index, exitEvent)) return true;
+  DeleteProxyAuthFile();  // no daemon will read the credentials
+  return false;
 }
 
 bool StartAutoConnections() {
