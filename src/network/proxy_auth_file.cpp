@@ -27,7 +27,8 @@ std::size_t PutLine(Content& content, std::size_t at, std::string_view text) {
   return at;
 }
 
-// A file that was already there keeps its old descriptor when it is truncated: make it ours alone.
+// A file that could not be removed (or came back at once) keeps its old descriptor when it is truncated:
+// make it ours alone, or use none.
 bool MakePrivate(HANDLE file, OwnerOnlySecurity& security) {
   return SetSecurityInfo(file, SE_FILE_OBJECT,
                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
@@ -49,6 +50,8 @@ bool WriteContent(HANDLE file, std::string_view user, std::string_view password)
 bool WriteProxyAuthFile(const std::string& path, std::string_view user, std::string_view password) {
   OwnerOnlySecurity security;
   if (!security.Build()) return false;
+  // A new file gets the private descriptor as it is made; an old one would keep its own when truncated.
+  DeleteFileA(path.c_str());
   UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, security.Attributes(),
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;

@@ -63,6 +63,17 @@ std::optional<ProxyDialogClick> ClickOf(int id) {
   }
 }
 
+// The type buttons share their group with the fields between them, so their exclusion is made here
+// rather than left to the buttons' own group walk.
+void SelectRadioButton(HWND dialog, int id) {
+  if (id == IDC_PROXY_HTTP || id == IDC_PROXY_SOCKS) {
+    Check(dialog, IDC_PROXY_HTTP, id == IDC_PROXY_HTTP);
+    Check(dialog, IDC_PROXY_SOCKS, id == IDC_PROXY_SOCKS);
+  } else {
+    CheckRadioButton(dialog, IDC_PROXY_USE_CONFIG, IDC_PROXY_USE_MANUAL, id);
+  }
+}
+
 void SetIcons(HWND dialog) {
   if (HICON icon = LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_PROGRAM))) {
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -133,7 +144,10 @@ void OnCommand(HWND dialog, int id, int notification) {
   } else if (id == IDCANCEL) {
     EndDialog(dialog, IDCANCEL);
   } else if (notification == BN_CLICKED) {
-    if (const auto click = ClickOf(id)) ApplyProxyDialogEnabling(dialog, *click);
+    if (const auto click = ClickOf(id)) {
+      SelectRadioButton(dialog, id);
+      ApplyProxyDialogEnabling(dialog, *click);
+    }
   }
 }
 
