@@ -197,6 +197,14 @@ TEST_F(ProxyTest, PromptWritesAnOwnerOnlyFileThatIsGoneOnceTheTunnelIsUp) {
   ASSERT_TRUE(prompt.Exists());
   EXPECT_EQ(prompt.Text(IDC_PROXY_AUTH_USER), "");
   EXPECT_EQ(GetWindowLongA(GetDlgItem(prompt.Handle(), IDC_PROXY_AUTH_PASSWORD), GWL_STYLE) & ES_PASSWORD, ES_PASSWORD);
+  // Escape does nothing: the prompt has no Cancel.
+  PostMessageA(prompt.Handle(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(Command(222));  // the prompt's loop hands this on once it has handled the Escape
+  const Dialog about = Dialog::WaitFor(program_->Id(), "About - CorVix GUI for Windows");
+  ASSERT_TRUE(about.Exists());
+  about.Click(IDOK);
+  ASSERT_TRUE(about.WaitUntilClosed());
+  EXPECT_TRUE(prompt.Exists());
   AnswerPrompt(prompt, "alice", "s3cret pass");
 
   const std::string authFile = TempAuthFilePath();
@@ -307,6 +315,60 @@ TEST_F(ProxyTest, UnusableTemporaryFolderFallsBackToTheDriveRoot) {
   EXPECT_EQ(DaemonCommandLine(), kBaseCommandLine + "--http-proxy 10.0.0.5 3128 C:\\openvpn_authfile.txt");
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "proxyauth", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth"), std::vector<std::string>{"bob\\r\\npw\\r\\n"});
+}
+
+TEST_F(ProxyTest, StoredSourceThreeGivesNoOptionsAndIsStoredAsConfigFile) {
+  WriteProxyValues({{"proxy_source", "3"},
+                    {"proxy_type", "0"},
+                    {"proxy_http_auth", "1"},
+                    {"proxy_http_address", "10.0.0.5"},
+                    {"proxy_http_port", "3128"}});
+  install_.WriteConfig("a.ovpn", kQuickConfig);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ConnectAndDisconnect();
+  EXPECT_EQ(DaemonCommandLine(), kBaseCommandLine);
+
+  // No source button is selected and nothing is disabled.
+  const Dialog dialog = OpenSettingsDialog();
+  ASSERT_TRUE(dialog.Exists());
+  for (const int id : {IDC_PROXY_USE_CONFIG, IDC_PROXY_USE_SYSTEM, IDC_PROXY_USE_MANUAL}) {
+    EXPECT_FALSE(dialog.Checked(id)) << id;
+  }
+  for (const int id : {IDC_PROXY_HTTP, IDC_PROXY_SOCKS, IDC_PROXY_HTTP_ADDRESS, IDC_PROXY_HTTP_PROMPT,
+                       IDC_PROXY_SOCKS_ADDRESS, IDC_PROXY_SOCKS_PORT}) {
+    EXPECT_TRUE(dialog.Enabled(id)) << id;
+  }
+  dialog.Click(IDOK);
+  ASSERT_TRUE(dialog.WaitUntilClosed()) << ErrorSummary();
+  EXPECT_EQ(ReadProxyValues()["proxy_source"], "0");
+  // The running program keeps "none chosen" until its next start.
+  ConnectAndDisconnect();
+  EXPECT_EQ(DaemonCommandLine(1), kBaseCommandLine);
+}
+
+// A start waits in the prompt while the main window goes on handling requests. Enable once a start in
+// progress keeps its record busy: today the second request starts a second daemon for the same record.
+TEST_F(ProxyTest, DISABLED_SecondConnectWhilePromptIsOpenStartsNoSecondDaemon) {
+  WriteProxyValues(kManualHttpWithPrompt);
+  install_.WriteConfig("a.ovpn", kQuickConfig);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  const Dialog prompt = WaitForPrompt();
+  ASSERT_TRUE(prompt.Exists());
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(Command(222));  // once the about box shows, the second connect has been handled
+  const Dialog about = Dialog::WaitFor(program_->Id(), "About - CorVix GUI for Windows");
+  ASSERT_TRUE(about.Exists());
+  about.Click(IDOK);
+  ASSERT_TRUE(about.WaitUntilClosed());
+  EXPECT_EQ(Dialog::Count(program_->Id(), kAuthCaption), 1);
+  for (Dialog open = prompt; open.Exists(); open = Dialog::WaitFor(program_->Id(), kAuthCaption, 2s)) {
+    AnswerPrompt(open, "u", "p");
+  }
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << ErrorSummary();
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
 }
 
 }  // namespace
