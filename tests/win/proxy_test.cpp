@@ -198,5 +198,132 @@ TEST(ProxySettingsLock, ComposingWhileSavingNeverMixesTwoSettings) {
   EXPECT_EQ(mixed, 0);
 }
 
+constexpr const char* kProxyKey = "Software\\CorVIX-GUI";
+
+class ProxySettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kProxyKey);
+    testing::ResetSettings();
+  }
+  void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kProxyKey); }
+
+  static void Put(const char* name, DWORD type, const std::string& bytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kProxyKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+  }
+  static void PutText(const char* name, const std::string& text) { Put(name, REG_SZ, text + std::string(1, '\0')); }
+};
+
+TEST_F(ProxySettingsStoreTest, WithoutAKeyOnlyTheAuthFilePathIsSet) {
+  LoadProxySettings();
+  const ProxySettings loaded = ProxySettingsSnapshot();
+  EXPECT_EQ(loaded.proxy_source, kProxyConfigFile);
+  EXPECT_EQ(loaded.proxy_type, kProxyHttp);
+  EXPECT_EQ(loaded.proxy_http_auth, 0);
+  EXPECT_EQ(loaded.proxy_http_address, "");
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  EXPECT_EQ(loaded.proxy_auth_file, std::string(folder) + "openvpn_authfile.txt");
+}
+
+TEST_F(ProxySettingsStoreTest, ReadsTheValuesAndIgnoresOnesThatAreTooLongOrNotText) {
+  PutText("proxy_source", "2");
+  PutText("proxy_type", "1");
+  PutText("proxy_http_auth", "1");
+  PutText("proxy_http_address", std::string(99, 'a'));
+  PutText("proxy_http_port", "312800");  // longer than its room of 5
+  PutText("proxy_socks_address", std::string(100, 's'));
+  PutText("proxy_socks_port", "1080");
+  LoadProxySettings();
+  ProxySettings loaded = ProxySettingsSnapshot();
+  EXPECT_EQ(loaded.proxy_source, kProxyManual);
+  EXPECT_EQ(loaded.proxy_type, kProxySocks);
+  EXPECT_EQ(loaded.proxy_http_auth, 1);
+  EXPECT_EQ(loaded.proxy_http_address, std::string(99, 'a'));
+  EXPECT_EQ(loaded.proxy_http_port, "");
+  EXPECT_EQ(loaded.proxy_socks_address, "");
+  EXPECT_EQ(loaded.proxy_socks_port, "1080");
+
+  Put("proxy_source", REG_DWORD, std::string("\x02\0\0\0", 4));
+  PutText("proxy_type", "10");  // two characters: too long for its room of one
+  LoadProxySettings();
+  loaded = ProxySettingsSnapshot();
+  EXPECT_EQ(loaded.proxy_source, kProxyConfigFile);
+  EXPECT_EQ(loaded.proxy_type, kProxyHttp);
+}
+
+TEST_F(ProxySettingsStoreTest, StoreWritesTheSevenValuesWithTheirTerminatingZero) {
+  LoadProxySettings();
+  ProxySettings settings;
+  settings.proxy_source = kProxyNone;
+  settings.proxy_type = kProxySocks;
+  settings.proxy_http_address = "10.0.0.5";
+  settings.proxy_http_port = "3128";
+  settings.proxy_socks_address = "192.168.1.1";
+  settings.proxy_socks_port = "1080";
+  const std::string authFile = ProxySettingsSnapshot().proxy_auth_file;
+  StoreProxySettings(settings);
+  EXPECT_EQ(ProxySettingsSnapshot().proxy_source, kProxyNone);  // kept until the next start
+  EXPECT_EQ(ProxySettingsSnapshot().proxy_auth_file, authFile);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kProxyKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  const std::pair<const char*, std::string> expected[] = {
+      {"proxy_source", "0"},       {"proxy_type", "1"},
+      {"proxy_http_auth", "0"},    {"proxy_http_address", "10.0.0.5"},
+      {"proxy_http_port", "3128"}, {"proxy_socks_address", "192.168.1.1"},
+      {"proxy_socks_port", "1080"}};
+  for (const auto& [name, text] : expected) {
+    char data[128] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS) << name;
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << name;
+    EXPECT_EQ(size, text.size() + 1) << name;
+    EXPECT_EQ(std::string(data), text) << name;
+  }
+  RegCloseKey(key);
+}
+
+TEST_F(ProxySettingsStoreTest, KeyThatCannotBeCreatedIsReportedAndTheSettingsStillChange) {
+  // A key this user may read but not write to.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kProxyKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::vector<BYTE> user = CurrentUser();
+  const PSID me = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  EXPLICIT_ACCESS_A access = {};
+  access.grfAccessPermissions = KEY_READ | WRITE_DAC | DELETE;
+  access.grfAccessMode = SET_ACCESS;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  access.Trustee.ptstrName = static_cast<LPSTR>(me);
+  PACL dacl = nullptr;
+  ASSERT_EQ(SetEntriesInAclA(1, &access, nullptr, &dacl), ERROR_SUCCESS);
+  ASSERT_EQ(SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, dacl, nullptr),
+            ERROR_SUCCESS);
+  LocalFree(dacl);
+  RegCloseKey(key);
+  HKEY probe = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kProxyKey, 0, KEY_WRITE, &probe) == ERROR_SUCCESS) {
+    RegCloseKey(probe);
+    GTEST_SKIP() << "this system does not enforce registry key security";
+  }
+
+  LoadProxySettings();
+  testing::MessageBoxWatcher boxes;
+  ProxySettings settings;
+  settings.proxy_source = kProxyManual;
+  settings.proxy_http_address = "10.0.0.5";
+  settings.proxy_http_port = "3128";
+  StoreProxySettings(settings);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Error creating \"HKEY_CURRENT_USER\\Software\\CorVIX-GUI\" key."});
+  EXPECT_EQ(ProxySettingsSnapshot().proxy_source, kProxyManual);
+}
+
 }  // namespace
 }  // namespace corvix
