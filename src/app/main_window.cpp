@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "launch_programs.h"
 #include "messages.h"
+#include "proxy_dialog.h"
 #include "run_threads.h"
 #include "settings_store.h"
 #include "tray_icon.h"
@@ -56,6 +57,8 @@ void OnCommand(HWND window, unsigned id) {
     ViewLog(static_cast<int>(id - 600));
   } else if (InRange(id, 700)) {
     EditConfig(static_cast<int>(id - 700));
+  } else if (id == 221) {
+    ShowProxySettingsDialog();
   } else if (id == 222) {
     ShowAboutBox();
   } else if (id == 223) {

@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "package_argument.h"
+#include "proxy_settings_store.h"
 #include "resource_ids.h"
 #include "connection_stop.h"
 #include "settings_store.h"
@@ -134,6 +135,7 @@ int RunStartupSteps(HINSTANCE instance) {
   if (!ProbeDaemonVersion()) EndStartup(1);
   ScanConfigFolder();
   CheckConnectNames();
+  LoadProxySettings();
   TheController().FAutoConnect = settings.enable_auto_connect == "1";
   if (!RegisterMainWindowClass(instance)) return 1;
   CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 230, 200,

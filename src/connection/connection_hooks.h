@@ -1,6 +1,7 @@
 #pragma once
 // The points where connection scripts and proxy options join a connection's start and stop; the
-// connection engine calls these at the right moments. The scripts live in scripts.cpp.
+// connection engine calls these at the right moments. The scripts live in scripts.cpp, the proxy options
+// and the credentials file in src/network.
 #include <string>
 
 namespace corvix {
@@ -12,10 +13,11 @@ void RunPreConnectScript(int index);
 void RunConnectScript(int index, bool quiet);
 void RunDisconnectScript(int index, bool quiet);
 
-// The daemon's proxy options (at most 99 characters); empty when no proxy is used.
+// The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
+// credentials first, or tell the user why no proxy is used. Defined in src/network.
 std::string ComposeProxyArguments(int index);
 
-// Removes the temporary proxy credentials file, if one was written.
+// Removes the temporary proxy credentials file, if one was written. Defined in src/network.
 void DeleteProxyAuthFile();
 
 }  // namespace corvix

@@ -128,6 +128,7 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
       return false;
   }
   if (LaunchRun(index, claim.run)) return true;
+  DeleteProxyAuthFile();  // no daemon will read the credentials
   ReleaseRun(TheTable().records[index], claim.run);
   return false;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "proxy_settings.h"
+
 namespace corvix {
 
 constexpr std::size_t kMaxConnections = 50;
@@ -13,7 +15,8 @@ constexpr std::size_t kPathCapacity = 259;
 // Service states as the service control reports them.
 enum ServiceState : int { kServiceUnavailable = -1, kServiceStopped = 0, kServiceStarting = 1, kServiceRunning = 2 };
 
-struct Settings {
+// The proxy fields come from ProxySettings (per-user values, their own store and lock).
+struct Settings : ProxySettings {
   std::vector<std::string> connect_list;  // at most 50 names, in the order given
   int connect_count = 0;
   int passphrase_attempts_value = 0;

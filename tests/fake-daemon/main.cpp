@@ -9,6 +9,7 @@
 #include "handle.h"
 #include "io.h"
 #include "player.h"
+#include "proxy.h"
 #include "record.h"
 #include "script.h"
 #include "version.h"
@@ -64,6 +65,7 @@ int RunDaemon(const Arguments& arguments) {
   Record record(*arguments.config + ".record");
   record.Line("cmdline", GetCommandLineA());
   record.Line("cwd", CurrentFolder());
+  RecordProxyOptions(__argc, __argv, record);
   const std::string event_name = arguments.service.value_or("openvpn_exit");
   UniqueHandle exit_event(OpenEventA(SYNCHRONIZE, FALSE, event_name.c_str()));
   if (!exit_event) record.Line("event", "cannot open " + event_name);

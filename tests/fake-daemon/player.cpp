@@ -103,6 +103,25 @@ std::optional<int> Wait(const std::string& argument, Run& run) {
   return WaitForExit(run, static_cast<DWORD>(*ms));
 }
 
+// Holds the script until a test has looked at what it needs to (it creates the
+// file); deaf to the exit event like sleep.
+std::optional<int> WaitForFile(const std::string& argument, Run& run) {
+  const size_t blank = argument.find(' ');
+  const std::string name = argument.substr(0, blank);
+  auto ms = blank == std::string::npos ? std::optional<unsigned long>(30000) : ParseCount(argument.substr(blank + 1));
+  if (name.empty() || !ms) return BadArgument("waitfor", argument, run);
+  const ULONGLONG deadline = GetTickCount64() + *ms;
+  while (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() >= deadline) {
+      run.record.Line("waitfor", "timeout " + name);
+      return std::nullopt;
+    }
+    Sleep(20);
+  }
+  run.record.Line("waitfor", name);
+  return std::nullopt;
+}
+
 std::optional<int> Exit(const std::string& argument, Run& run) {
   auto code = ParseInteger(argument);
   if (!code) return BadArgument("exit", argument, run);
@@ -113,7 +132,7 @@ const std::map<std::string, Step>& Steps() {
   static const std::map<std::string, Step> steps = {
       {"print", Print},      {"printlf", PrintLf},     {"raw", Raw}, {"stderr", Stderr},
       {"prompt", Prompt},    {"promptraw", PromptRaw}, {"ask", Ask}, {"sleep", SleepFor},
-      {"flood", FloodLines}, {"wait", Wait},           {"exit", Exit},
+      {"flood", FloodLines}, {"wait", Wait},           {"exit", Exit}, {"waitfor", WaitForFile},
   };
   return steps;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Identifiers of the proxy dialogs, shared by proxy_dialogs.rc and the code.
+
+// Proxy settings.
+#define IDD_PROXY_SETTINGS 200
+#define IDC_PROXY_MANUAL_FRAME 201
+#define IDC_PROXY_HTTP_FRAME 202
+#define IDC_PROXY_SOCKS_FRAME 203
+#define IDC_PROXY_USE_CONFIG 210
+#define IDC_PROXY_USE_SYSTEM 211
+#define IDC_PROXY_USE_MANUAL 212
+#define IDC_PROXY_HTTP 213
+#define IDC_PROXY_HTTP_ADDRESS 214
+#define IDC_PROXY_HTTP_PORT 215
+#define IDC_PROXY_HTTP_ADDRESS_LABEL 216
+#define IDC_PROXY_HTTP_PORT_LABEL 217
+#define IDC_PROXY_HTTP_PROMPT 218
+#define IDC_PROXY_SOCKS 219
+#define IDC_PROXY_SOCKS_ADDRESS 220
+#define IDC_PROXY_SOCKS_PORT 221
+#define IDC_PROXY_SOCKS_ADDRESS_LABEL 222
+#define IDC_PROXY_SOCKS_PORT_LABEL 223
+
+// Proxy credentials, asked at a connection's start.
+#define IDD_PROXY_AUTH 250
+#define IDC_PROXY_AUTH_USER_LABEL 201
+#define IDC_PROXY_AUTH_PASSWORD_LABEL 202
+#define IDC_PROXY_AUTH_USER 251
+#define IDC_PROXY_AUTH_PASSWORD 252

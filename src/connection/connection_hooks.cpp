@@ -1,8 +1,0 @@
-#include "connection_hooks.h"
-
-namespace corvix {
-
-std::string ComposeProxyArguments(int) { return std::string(); }
-void DeleteProxyAuthFile() {}
-
-}  // namespace corvix

@@ -1,0 +1,11 @@
+#pragma once
+// The "Proxy Authentication" prompt, shown when a connection starts with a proxy that asks for credentials.
+#include <string>
+
+namespace corvix {
+
+// Runs the prompt modally (no owner window). OK writes the user name and password to `authFile`
+// (message 1609 when it cannot); closing the window writes nothing.
+void PromptProxyCredentials(const std::string& authFile);
+
+}  // namespace corvix

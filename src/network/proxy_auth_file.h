@@ -1,0 +1,13 @@
+#pragma once
+// The file the daemon reads the proxy credentials from: the user name and the password on two lines.
+#include <string>
+#include <string_view>
+
+namespace corvix {
+
+// Creates or truncates `path`, readable and writable by the current user only, and writes both lines
+// (each ended by CR LF). The caller wipes its own copies; this wipes every copy it makes. False when the
+// file cannot be made private or written: then nothing of the credentials is left in it.
+bool WriteProxyAuthFile(const std::string& path, std::string_view user, std::string_view password);
+
+}  // namespace corvix
