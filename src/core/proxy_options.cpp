@@ -25,7 +25,7 @@ ProxyComposition HttpProxy(const std::string& host, const std::string& port, con
   std::string options = "--http-proxy " + host + " " + port;
   if (settings.proxy_http_auth == 1) {
     result.promptFirst = true;
-    options += " " + AuthFileArgument(settings.proxy_auth_file);
+    options.append(" ").append(AuthFileArgument(settings.proxy_auth_file));
   }
   result.options = CutText(options, kOptionsCapacity);
   return result;
@@ -78,7 +78,10 @@ bool IsSafeProxyPort(std::string_view port) {
 
 std::string AuthFileArgument(std::string_view path) {
   if (path.find(' ') == std::string_view::npos) return std::string(path);
-  return "\"" + std::string(path) + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) about inserting into a temporary string.
+  std::string quoted(1, '"');
+  quoted.append(path).push_back('"');
+  return quoted;
 }
 
 ProxyComposition ComposeProxyOptions(const ProxySettings& settings,
