@@ -13,9 +13,11 @@
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds of each; about 2 minutes on 2 cores, plus the
-# build and, the first time, the prefix). On a shared machine single rounds scatter widely: read the
-# per-round ratios next to the medians.
+# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about 3 minutes on 2 cores, plus the
+# build and, the first time, the prefix). Under Wine every pipe write and every read that finds the pipe
+# empty is a round trip through the wine server, so a round's speed depends on how the daemon, the reader
+# and the server happen to interleave on the cores: single rounds scatter widely (a factor of 3 on a
+# shared 2-core machine). Compare medians, and read the per-round ratios next to them.
 # Needs nothing run first: like scripts/test.sh it installs what is missing and builds build/mingw, then
 # uses a Wine prefix of its own under build/bench-throughput. Set BENCH_PRODUCT_EXE to measure another
 # corvixgui.exe. Not a test: the figures are printed with their targets, never checked.
@@ -23,7 +25,7 @@ set -euo pipefail
 BENCH_NAME=throughput
 source "$(dirname "$0")/bench_lib.sh"
 
-ROUNDS="${1:-5}"
+ROUNDS="${1:-7}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
 MODES=(block line)
@@ -146,8 +148,10 @@ for mode in "${MODES[@]}"; do
   printf '  corvixgui end to end:     %s lines/s (%s lines/s from the first line)\n' "$product" "$product_steady"
   printf '  ratio end to end / pipe and log: %s (target >= %s); from the first line: %s\n' \
     "$(ratio "$product" "$pipe")" "${TARGET[$mode]}" "$(ratio "$product_steady" "$pipe_steady")"
-  printf '  ratio end to end in each round:%s\n' "$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
-    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf " %.2f", ($2 > 0 ? $1 / $2 : 0)}')"
+  round_ratios=$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
+    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf "%.2f\n", ($2 > 0 ? $1 / $2 : 0)}')
+  printf '  ratio end to end in each round: %s; their median %s\n' "$(tr '\n' ' ' <<<"$round_ratios" | sed 's/ $//')" \
+    "$(median <<<"$round_ratios")"
   pipe_first=$(tr ' ' '\n' <<<"${PIPE_FIRST[$mode]}" | grep . | median)
   product_first=$(tr ' ' '\n' <<<"${PRODUCT_FIRST[$mode]}" | grep . | median)
   # The program's run starts later (the daemon's fixed start-up pause, the status window): even with a
