@@ -13,11 +13,16 @@
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about 3 minutes on 2 cores, plus the
-# build and, the first time, the prefix). Under Wine every pipe write and every read that finds the pipe
-# empty is a round trip through the wine server, so a round's speed depends on how the daemon, the reader
-# and the server happen to interleave on the cores: single rounds scatter widely (a factor of 3 on a
-# shared 2-core machine). Compare medians, and read the per-round ratios next to them.
+# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about a minute, plus the build and, the
+# first time, the prefix)
+#
+# Everything measured (Wine's server, the X server, the daemon, the program, the probe) runs on one core,
+# the last one, unless BENCH_CPUS says otherwise (a taskset list, or "all"). Under Wine every pipe write and
+# every read that finds the pipe empty is a round trip through the wine server; spread over several cores,
+# a round's speed depends on how the daemon, the reader and the server happen to interleave, and single
+# rounds scatter by a factor of 3 or more (both ways) on a shared 2-core machine. On one core the daemon
+# fills the pipe before the reader runs, rounds agree within a few per cent, and the ratio is what the
+# program's own work per line costs against the bare path.
 # Needs nothing run first: like scripts/test.sh it installs what is missing and builds build/mingw, then
 # uses a Wine prefix of its own under build/bench-throughput. Set BENCH_PRODUCT_EXE to measure another
 # corvixgui.exe. Not a test: the figures are printed with their targets, never checked.
@@ -29,13 +34,21 @@ ROUNDS="${1:-7}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
 MODES=(block line)
-declare -A FLOOD_LINES=([block]=200000 [line]=100000) # one write per line is several times slower
+declare -A FLOOD_LINES=([block]=200000 [line]=200000)
 declare -A TARGET=([block]=0.75 [line]=0.9)
 MEMORY_CONNECTIONS=10
 MEMORY_TARGET=2
 STARTED=$SECONDS
 
 bench_setup
+CORES=$(nproc)
+BENCH_CPUS="${BENCH_CPUS:-$((CORES - 1))}"
+if [ "$BENCH_CPUS" != all ]; then
+  # Set after the build; every Wine process and server started from here on inherits it.
+  taskset -p -c "$BENCH_CPUS" $$ >/dev/null
+  if [ -n "$XVFB_PID" ]; then taskset -a -p -c "$BENCH_CPUS" "$XVFB_PID" >/dev/null; fi
+  wineserver -k >/dev/null 2>&1 || true
+fi
 w_install=$(win_path "$INSTALL")
 w_daemon=$(win_path "$INSTALL/bin/openvpn.exe")
 w_flood_log=$(win_path "$INSTALL/log/flood.log")
@@ -121,7 +134,7 @@ run_product() {
 }
 
 say "throughput: $ROUNDS rounds; block ${FLOOD_LINES[block]} lines, line ${FLOOD_LINES[line]} lines, $LENGTH characters;" \
-  "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "CPUs $BENCH_CPUS of $CORES, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
   for mode in "${MODES[@]}"; do
     # The order flips every round so that neither side always runs on a warmer machine.
