@@ -43,12 +43,14 @@ STARTED=$SECONDS
 bench_setup
 CORES=$(nproc)
 BENCH_CPUS="${BENCH_CPUS:-$((CORES - 1))}"
+wineserver -k >/dev/null 2>&1 || true
 if [ "$BENCH_CPUS" != all ]; then
   # Set after the build; every Wine process and server started from here on inherits it.
   taskset -p -c "$BENCH_CPUS" $$ >/dev/null
   if [ -n "$XVFB_PID" ]; then taskset -a -p -c "$BENCH_CPUS" "$XVFB_PID" >/dev/null; fi
-  wineserver -k >/dev/null 2>&1 || true
 fi
+# One wine server for the whole run (the clean-up ends it): none starts or ends inside a measurement.
+wineserver -p
 w_install=$(win_path "$INSTALL")
 w_daemon=$(win_path "$INSTALL/bin/openvpn.exe")
 w_flood_log=$(win_path "$INSTALL/log/flood.log")
@@ -79,13 +81,14 @@ prefix_pids() {
 }
 
 # CPU time (user + system, in clock ticks) used so far by the wine server and by the display.
+ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 server_ticks() {
   local pid ticks=0
-  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(ticks_of "$pid"))); done
   echo "$ticks"
 }
 display_ticks() {
-  if [ -n "$XVFB_PID" ]; then awk '{print $14 + $15}' "/proc/$XVFB_PID/stat"; else echo 0; fi
+  if [ -n "$XVFB_PID" ]; then ticks_of "$XVFB_PID"; else echo 0; fi
 }
 TICK_MS=$((1000 / $(getconf CLK_TCK)))
 
@@ -101,7 +104,7 @@ run_pipe_log() {
   server=$(server_ticks)
   rm -f "$INSTALL/log/pipe_log.log"
   out=$(wine "$INSTALL/pipe_log.exe" "$w_daemon" "$w_install\\config-$mode" flood.ovpn \
-    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}")
+    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}") || true # a failed round prints why and counts for nothing
   echo "round $round $mode $out" | sed '2,$s/^/         /'
   echo "         wineserver CPU $(($(($(server_ticks) - server)) * TICK_MS)) ms"
   PIPE_RATES[$mode]+="$(rate_of "$out") "
@@ -116,7 +119,7 @@ run_product() {
   start_product
   server=$(server_ticks)
   display=$(display_ticks)
-  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300)
+  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300) || true
   server=$((($(server_ticks) - server) * TICK_MS))
   display=$((($(display_ticks) - display) * TICK_MS))
   echo "round $round $mode corvixgui $out" | sed '2,$s/^/         /'
