@@ -6,7 +6,8 @@
 # and how far the status window trails the log file. Then the program's working set with 10 connections
 # up against the idle program's, and what one thread costs.
 #
-# Window lag: gui_probe.exe reads the log file as it grows (every millisecond) and, every 5 ms, the
+# Window lag: gui_probe.exe follows the log file's size (every millisecond; the flood's lines all have one
+# length, and the log's line count and last line are checked after each round) and, every 5 ms, the
 # number of the status window's last line (the number at the start of its first line plus its line count:
 # WM_GETTEXT and EM_GETLINECOUNT, which cross processes safely). A line counts as shown once it or a later
 # one is in the window (a batch longer than the window keeps only its newest lines); its lag is the time
