@@ -14,8 +14,8 @@
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about a minute, plus the build and, the
-# first time, the prefix)
+# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about 100 s on one core, plus the build and
+# the first time the prefix; with BENCH_CPUS=all about 3 minutes)
 #
 # Everything measured (Wine's server, the X server, the daemon, the program, the probe) runs on one core,
 # the last one, unless BENCH_CPUS says otherwise (a taskset list, or "all"). Under Wine every pipe write and
