@@ -9,12 +9,12 @@
 
 namespace bench {
 
-namespace {
-
 double Milliseconds(const FILETIME& time) {
   return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) /
          10000.0;
 }
+
+namespace {
 
 double ThreadMs(DWORD threadId) {
   HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);

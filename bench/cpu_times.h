@@ -15,6 +15,8 @@ struct CpuSnapshot {
 
 CpuSnapshot TakeCpuSnapshot(DWORD processId);
 
+double Milliseconds(const FILETIME& time);
+
 // Prints what each thread and child used from `before` to `after`, largest first. `names` labels known
 // thread ids; the others are listed by id.
 void PrintCpuUse(const CpuSnapshot& before, const CpuSnapshot& after, const std::map<DWORD, std::string>& names,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "probe_support.h"
 
@@ -23,21 +24,13 @@ bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& res
 
 }  // namespace
 
-FloodWatch::FloodWatch(std::string logPath, long lines)
-    : path_(std::move(logPath)), loggedAt_(static_cast<std::size_t>(lines), 0.0) {
+FloodWatch::FloodWatch(std::string logPath, long lines, long long lineBytes)
+    : path_(std::move(logPath)), lineBytes_(lineBytes), loggedAt_(static_cast<std::size_t>(lines), 0.0) {
   lagMs_.reserve(static_cast<std::size_t>(lines));
 }
 
 FloodWatch::~FloodWatch() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-}
-
-void FloodWatch::TakeLine(const std::string& line, double now) {
-  ++linesInLog_;
-  const long number = std::atol(line.c_str());
-  if (number >= 1 && number <= static_cast<long>(loggedAt_.size()) && loggedAt_[number - 1] == 0) {
-    loggedAt_[number - 1] = now;
-  }
 }
 
 void FloodWatch::PollLog() {
@@ -46,21 +39,14 @@ void FloodWatch::PollLog() {
     file_ = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (file_ != INVALID_HANDLE_VALUE) {
-    char chunk[64 * 1024];
-    DWORD got = 0;
-    while (ReadFile(file_, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      bytes_ += got;
-      const double now = Now();
-      for (DWORD i = 0; i < got; ++i) {
-        if (chunk[i] != '\n') {
-          partial_ += chunk[i];
-          continue;
-        }
-        TakeLine(partial_, now);
-        partial_.clear();
-      }
-    }
+  LARGE_INTEGER size = {};
+  if (file_ != INVALID_HANDLE_VALUE && GetFileSizeEx(file_, &size)) {
+    // The flood's lines all have the same length, so the size tells which are complete: no reading, which
+    // would cost the program's core as much as the lines it measures.
+    bytes_ = size.QuadPart;
+    const double now = Now();
+    const long complete = static_cast<long>(std::min<long long>(bytes_ / lineBytes_, loggedAt_.size()));
+    for (; linesInLog_ < complete; ++linesInLog_) loggedAt_[linesInLog_] = now;
   }
   if (pendingShown_ <= lastShown_) return;
   for (long n = lastShown_ + 1; n <= pendingShown_ && n <= static_cast<long>(loggedAt_.size()); ++n) {

@@ -1,7 +1,7 @@
 #pragma once
 // Follows a flood from another process as it reaches the log file and the status window's log, and works
-// out how far the window trails the file. Flood line n starts with its number, so the file's new lines
-// and the window's last line tell where every line is.
+// out how far the window trails the file. The flood's lines have one length and line n starts with its
+// number, so the file's size and the window's last line tell where every line is.
 #include <windows.h>
 
 #include <string>
@@ -18,12 +18,12 @@ struct LagSummary {
 
 class FloodWatch {
  public:
-  FloodWatch(std::string logPath, long lines);
+  FloodWatch(std::string logPath, long lines, long long lineBytes);
   ~FloodWatch();
   FloodWatch(const FloodWatch&) = delete;
   FloodWatch& operator=(const FloodWatch&) = delete;
 
-  // Reads what the file gained since the last call; the first line seen in it marks the flood's start.
+  // Notes the lines the file gained since the last call; the first marks the flood's start.
   void PollLog();
   // Reads the number of the window's last line; a line counts as shown once it or a later one is there
   // (a batch larger than the window keeps only its newest lines). Call right before PollLog, so that
@@ -37,11 +37,9 @@ class FloodWatch {
   LagSummary Lags() const;
 
  private:
-  void TakeLine(const std::string& line, double now);
-
   std::string path_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  std::string partial_;
+  long long lineBytes_;
   long long bytes_ = 0;
   long linesInLog_ = 0;
   long lastShown_ = 0;

@@ -90,7 +90,7 @@ int Flood(int index, const char* logPath, long lines, long long lineBytes, doubl
   DWORD processId = 0;
   const DWORD mainThread = GetWindowThreadProcessId(run.mainWindow, &processId);
   const long long expected = lines * lineBytes;
-  bench::FloodWatch watch(logPath, lines);
+  bench::FloodWatch watch(logPath, lines, lineBytes);
   const bench::CpuSnapshot cpuBefore = bench::TakeCpuSnapshot(processId);
   timeBeginPeriod(1);
   const double start = Now();
@@ -138,6 +138,9 @@ int Flood(int index, const char* logPath, long lines, long long lineBytes, doubl
     }
   }
   bench::PrintCpuUse(cpuBefore, cpuAfter, names, seconds);
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  std::printf("CPU of this probe since it started: %.0f ms\n", bench::Milliseconds(kernel) + bench::Milliseconds(user));
   Sleep(500);
   watch.PollLog();
   if (watch.LogBytes() != expected)

@@ -6,16 +6,24 @@
 # and how far the status window trails the log file. Then the program's working set with 10 connections
 # up against the idle program's, and what one thread costs.
 #
-# Window lag: gui_probe.exe reads the log file as it grows (every millisecond) and, every 5 ms, the
+# Window lag: gui_probe.exe follows the log file's size (every millisecond; the flood's lines all have one
+# length, and the log's line count and last line are checked after each round) and, every 5 ms, the
 # number of the status window's last line (the number at the start of its first line plus its line count:
 # WM_GETTEXT and EM_GETLINECOUNT, which cross processes safely). A line counts as shown once it or a later
 # one is in the window (a batch longer than the window keeps only its newest lines); its lag is the time
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds of each; about 2 minutes on 2 cores, plus the
-# build and, the first time, the prefix). On a shared machine single rounds scatter widely: read the
-# per-round ratios next to the medians.
+# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about 100 s on one core, plus the build and
+# the first time the prefix; with BENCH_CPUS=all about 3 minutes)
+#
+# Everything measured (Wine's server, the X server, the daemon, the program, the probe) runs on one core,
+# the last one, unless BENCH_CPUS says otherwise (a taskset list, or "all"). Under Wine every pipe write and
+# every read that finds the pipe empty is a round trip through the wine server; spread over several cores,
+# a round's speed depends on how the daemon, the reader and the server happen to interleave, and single
+# rounds scatter by a factor of 3 or more (both ways) on a shared 2-core machine. On one core the daemon
+# fills the pipe before the reader runs, rounds agree within a few per cent, and the ratio is what the
+# program's own work per line costs against the bare path.
 # Needs nothing run first: like scripts/test.sh it installs what is missing and builds build/mingw, then
 # uses a Wine prefix of its own under build/bench-throughput. Set BENCH_PRODUCT_EXE to measure another
 # corvixgui.exe. Not a test: the figures are printed with their targets, never checked.
@@ -23,17 +31,27 @@ set -euo pipefail
 BENCH_NAME=throughput
 source "$(dirname "$0")/bench_lib.sh"
 
-ROUNDS="${1:-5}"
+ROUNDS="${1:-7}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
 MODES=(block line)
-declare -A FLOOD_LINES=([block]=200000 [line]=100000) # one write per line is several times slower
+declare -A FLOOD_LINES=([block]=200000 [line]=200000)
 declare -A TARGET=([block]=0.75 [line]=0.9)
 MEMORY_CONNECTIONS=10
 MEMORY_TARGET=2
 STARTED=$SECONDS
 
 bench_setup
+CORES=$(nproc)
+BENCH_CPUS="${BENCH_CPUS:-$((CORES - 1))}"
+wineserver -k >/dev/null 2>&1 || true
+if [ "$BENCH_CPUS" != all ]; then
+  # Set after the build; every Wine process and server started from here on inherits it.
+  taskset -p -c "$BENCH_CPUS" $$ >/dev/null
+  if [ -n "$XVFB_PID" ]; then taskset -a -p -c "$BENCH_CPUS" "$XVFB_PID" >/dev/null; fi
+fi
+# One wine server for the whole run (the clean-up ends it): none starts or ends inside a measurement.
+wineserver -p
 w_install=$(win_path "$INSTALL")
 w_daemon=$(win_path "$INSTALL/bin/openvpn.exe")
 w_flood_log=$(win_path "$INSTALL/log/flood.log")
@@ -64,13 +82,14 @@ prefix_pids() {
 }
 
 # CPU time (user + system, in clock ticks) used so far by the wine server and by the display.
+ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 server_ticks() {
   local pid ticks=0
-  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(ticks_of "$pid"))); done
   echo "$ticks"
 }
 display_ticks() {
-  if [ -n "$XVFB_PID" ]; then awk '{print $14 + $15}' "/proc/$XVFB_PID/stat"; else echo 0; fi
+  if [ -n "$XVFB_PID" ]; then ticks_of "$XVFB_PID"; else echo 0; fi
 }
 TICK_MS=$((1000 / $(getconf CLK_TCK)))
 
@@ -86,7 +105,7 @@ run_pipe_log() {
   server=$(server_ticks)
   rm -f "$INSTALL/log/pipe_log.log"
   out=$(wine "$INSTALL/pipe_log.exe" "$w_daemon" "$w_install\\config-$mode" flood.ovpn \
-    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}")
+    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}") || true # a failed round prints why and counts for nothing
   echo "round $round $mode $out" | sed '2,$s/^/         /'
   echo "         wineserver CPU $(($(($(server_ticks) - server)) * TICK_MS)) ms"
   PIPE_RATES[$mode]+="$(rate_of "$out") "
@@ -101,7 +120,7 @@ run_product() {
   start_product
   server=$(server_ticks)
   display=$(display_ticks)
-  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300)
+  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300) || true
   server=$((($(server_ticks) - server) * TICK_MS))
   display=$((($(display_ticks) - display) * TICK_MS))
   echo "round $round $mode corvixgui $out" | sed '2,$s/^/         /'
@@ -119,7 +138,7 @@ run_product() {
 }
 
 say "throughput: $ROUNDS rounds; block ${FLOOD_LINES[block]} lines, line ${FLOOD_LINES[line]} lines, $LENGTH characters;" \
-  "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "CPUs $BENCH_CPUS of $CORES, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
   for mode in "${MODES[@]}"; do
     # The order flips every round so that neither side always runs on a warmer machine.
@@ -146,8 +165,10 @@ for mode in "${MODES[@]}"; do
   printf '  corvixgui end to end:     %s lines/s (%s lines/s from the first line)\n' "$product" "$product_steady"
   printf '  ratio end to end / pipe and log: %s (target >= %s); from the first line: %s\n' \
     "$(ratio "$product" "$pipe")" "${TARGET[$mode]}" "$(ratio "$product_steady" "$pipe_steady")"
-  printf '  ratio end to end in each round:%s\n' "$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
-    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf " %.2f", ($2 > 0 ? $1 / $2 : 0)}')"
+  round_ratios=$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
+    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf "%.2f\n", ($2 > 0 ? $1 / $2 : 0)}')
+  printf '  ratio end to end in each round: %s; their median %s\n' "$(tr '\n' ' ' <<<"$round_ratios" | sed 's/ $//')" \
+    "$(median <<<"$round_ratios")"
   pipe_first=$(tr ' ' '\n' <<<"${PIPE_FIRST[$mode]}" | grep . | median)
   product_first=$(tr ' ' '\n' <<<"${PRODUCT_FIRST[$mode]}" | grep . | median)
   # The program's run starts later (the daemon's fixed start-up pause, the status window): even with a
