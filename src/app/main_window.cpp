@@ -63,6 +63,10 @@ void OnCommand(HWND window, unsigned id) {
     ShowAboutBox();
   } else if (id == 223) {
     ConfirmExit(window);
+  } else if (id == 225) {
+    TheController().ShowExpirationReminder();
+  } else if (id == 226) {
+    TheController().SetAutoRouting(!TheController().GetAutoRouting());
   } else if (id == 228) {
     ToggleAutoConnect();
   }
@@ -135,6 +139,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_POWERBROADCAST:
       OnPowerBroadcast(wParam);
+      return 0;
+    case WM_TIMER:
+      TheController().OnTimer(wParam);
+      return 0;
+    case kControllerTimersMessage:
+      TheController().ApplyTimers(window);
       return 0;
     case kTrayCallbackMessage:
       OnTrayNotify(static_cast<UINT>(lParam));

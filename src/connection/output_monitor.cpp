@@ -9,6 +9,7 @@
 #include "connection_stop.h"
 #include "globals.h"
 #include "log_file.h"
+#include "local_time.h"
 #include "log_queue.h"
 #include "messages.h"
 #include "ole_date.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr UINT kConnectCommandBase = 300;
 
 ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
-
-double LocalNowAsOleDate() {
-  SYSTEMTIME now = {};
-  GetLocalTime(&now);
-  return OleDateFromCalendar({now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond});
-}
 
 void ShowState(int index, UINT textId, int iconId) {
   SetStateLine(index, textId);

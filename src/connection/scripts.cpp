@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "connection_hooks.h"
+#include "controller.h"
 #include "globals.h"
 #include "messages.h"
 #include "script_paths.h"
 #include "status_window.h"
 #include "unique_handle.h"
+#include "update_routing.h"
 
 namespace corvix {
 
@@ -109,8 +111,8 @@ void RunPreConnectScript(int index) {
 }
 
 void RunConnectScript(int index, bool quiet) {
-  // The controller's StartWatching(index) and the router's AddExcludeRoutes() are called here, script
-  // or not, once those parts exist.
+  TheController().StartWatching(index);
+  TheRouting().AddExcludeRoutes();
   const std::string path = ScriptPathOf(index, kConnectSuffix);
   if (!ScriptExists(path)) return;
   if (!quiet) SetStateLine(index, 1244);
@@ -125,8 +127,8 @@ void RunConnectScript(int index, bool quiet) {
 }
 
 void RunDisconnectScript(int index, bool quiet) {
-  // The controller's StopWatching() and the router's DeleteExcludeRoutes() are called here, script or
-  // not, once those parts exist.
+  TheController().StopWatching();
+  TheRouting().DeleteExcludeRoutes();
   RunQuietScript(index, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
                  quiet ? std::nullopt : std::optional<UINT>(1245));
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The controller: the one object that holds the auto-connect switch, the built-in configuration
+// extensions, the connection whose certificate is watched, and the two timers of a connection that is
+// up (the route check every second, the certificate check every 30 s).
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+namespace corvix {
+
+// Posted to the main window whenever a timer switch changes; the main window's thread then brings its
+// timers in line (SetTimer only works on the thread that owns the window).
+inline constexpr UINT kControllerTimersMessage = WM_APP + 2;
+inline constexpr UINT_PTR kExpiryTimerId = 1;
+inline constexpr UINT_PTR kRoutingTimerId = 2;
+inline constexpr UINT kExpiryTimerMs = 30000;
+inline constexpr UINT kRoutingTimerMs = 1000;
+
+class TController {
+ public:
+  std::atomic<int> FActiveIndex{0};
+  // Day counts since 1899-12-30 in local time; written whole by whichever thread reads the certificate.
+  std::atomic<double> FNotBefore{0.0};
+  std::atomic<double> FNotAfter{0.0};
+  std::atomic<bool> FOutOfValidity{false};
+  // Main thread only (the expiry tick); never set back while the program runs.
+  bool FShown2880 = false;
+  bool FShown1440 = false;
+  bool FShown60 = false;
+  bool FShown15 = false;
+  bool FAutoConnect = true;
+  const std::string FConfExt = "conf";
+  const std::string FOvpnExt = "ovpn";
+
+  // From any thread: a connection came up (its connect step) or is going down (its disconnect step).
+  void StartWatching(int index);
+  void StopWatching();
+
+  // Reads the dates of the certificate beside the configuration at FActiveIndex; false when there is
+  // none (after message 1514 when the file cannot be opened).
+  bool ReadCertificateDates();
+  void ShowExpirationReminder();
+
+  bool GetAutoRouting() const;
+  void SetAutoRouting(bool on);
+
+  // Main thread: applies the timer switches to the main window, and runs a timer's handler.
+  void ApplyTimers(HWND mainWindow);
+  void OnTimer(UINT_PTR timerId);
+
+ private:
+  void ExpiryTimerTick();
+  void RoutingTimerTick();
+  void PostTimerChange();
+
+  std::atomic<bool> expiryOn_{false};
+  std::atomic<bool> routingOn_{false};
+  bool expiryRunning_ = false;  // main thread only
+  bool routingRunning_ = false;
+};
+
+TController& TheController();
+
+}  // namespace corvix
