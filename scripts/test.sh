@@ -12,6 +12,10 @@ say "core: build and unit tests"
 build_native
 ctest --preset native
 
+say "core: unit tests under the address and undefined-behaviour sanitizers"
+build_native_sanitize
+ctest --preset native-sanitize
+
 say "Windows: build"
 build_mingw
 

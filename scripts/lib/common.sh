@@ -38,6 +38,10 @@ build_native() {
   cmake --preset native >/dev/null && cmake --build --preset native
 }
 
+build_native_sanitize() {
+  cmake --preset native-sanitize >/dev/null && cmake --build --preset native-sanitize
+}
+
 build_mingw() {
   cmake --preset mingw >/dev/null && cmake --build --preset mingw
 }
