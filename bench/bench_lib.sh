@@ -31,6 +31,7 @@ bench_setup() {
   mkdir -p "$INSTALL/bin" "$INSTALL/config" "$INSTALL/log"
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$INSTALL/bin/"
   cp "${BENCH_PRODUCT_EXE:-$BUILD/mingw/src/corvixgui.exe}" "$INSTALL/corvixgui.exe"
+  cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$INSTALL/"  # route commands are recorded, never run
   cp "$BENCH_BIN"/{launch_timer,bare_startup,pipe_log,gui_probe,thread_cost}.exe "$INSTALL/"
 }
 

@@ -198,6 +198,16 @@ int Quit(int count) {
   return 0;
 }
 
+// Posts one main-window command (226 switches Auto Routing, for example).
+int PostCommand(int id) {
+  HWND window = FindWindowA(bench::kMainWindowClass, nullptr);
+  if (!window) {
+    std::printf("no main window\n");
+    return 1;
+  }
+  return PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,9 +219,10 @@ int main(int argc, char** argv) {
   }
   if (command == "memory" && argc == 2) return Memory();
   if (command == "quit" && argc == 3) return Quit(std::atoi(argv[2]));
+  if (command == "command" && argc == 3) return PostCommand(std::atoi(argv[2]));
   std::printf(
       "usage: gui_probe connect FIRST COUNT | flood INDEX LOG_FILE LINES LINE_BYTES TIMEOUT_S [WINDOW_POLL_MS] | "
       "memory | "
-      "quit COUNT\n");
+      "quit COUNT | command ID\n");
   return 2;
 }

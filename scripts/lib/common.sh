@@ -95,6 +95,7 @@ install_demo() {
   mkdir -p "$install/bin" "$install/config" "$install/log"
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
   cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
+  cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$install/"  # records route commands, never runs them
   cp "$ROOT"/scripts/demo/*.ovpn "$install/config/"
   local windows_path
   windows_path=$(winepath -w "$install")

@@ -79,7 +79,7 @@ STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes) {
 }
 
 bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD creationFlags, const char* folder,
-                                 STARTUPINFOA& startup, PROCESS_INFORMATION& process) {
+                                 STARTUPINFOA& startup, PROCESS_INFORMATION& process, const char* environment) {
   std::vector<HANDLE> inherited;
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     bool known = false;
@@ -102,7 +102,7 @@ bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD c
   extended.lpAttributeList = list;
   const char* currentFolder = (folder && *folder) ? folder : nullptr;
   return CreateProcessA(exePath, commandLine, nullptr, nullptr, TRUE, creationFlags | EXTENDED_STARTUPINFO_PRESENT,
-                        nullptr, currentFolder, &extended.StartupInfo, &process) != 0;
+                        const_cast<char*>(environment), currentFolder, &extended.StartupInfo, &process) != 0;
 }
 
 }  // namespace corvix

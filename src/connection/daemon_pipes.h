@@ -27,8 +27,10 @@ bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessag
 STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes);
 
 // Starts `exePath` so that it inherits only the given standard handles and nothing else this process
-// holds; other connections' pipe ends and events stay out of it.
+// holds; other connections' pipe ends and events stay out of it. `environment` is an ANSI block, or
+// nullptr for this process's own.
 bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD creationFlags, const char* folder,
-                                 STARTUPINFOA& startup, PROCESS_INFORMATION& process);
+                                 STARTUPINFOA& startup, PROCESS_INFORMATION& process,
+                                 const char* environment = nullptr);
 
 }  // namespace corvix

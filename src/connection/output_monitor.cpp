@@ -16,12 +16,14 @@
 #include "output_rules.h"
 #include "read_daemon_line.h"
 #include "resource_ids.h"
+#include "route_lines.h"
 #include "run_handles.h"
 #include "run_lifecycle.h"
 #include "status_window.h"
 #include "text.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
+#include "update_routing.h"
 
 namespace corvix {
 
@@ -99,10 +101,28 @@ void OnConnectedLine(RunTicket ticket, const std::string& line) {
   ShowState(ticket.index, 1227, IDI_CONNECTING);
 }
 
+// The first two "route ADD " lines of a Connecting run tell automatic routing the run's routes.
+void HandRouteLine(RunTicket ticket, const std::string& line, int& routeLines) {
+  const RouteOrigin origin{ticket.index, ticket.run};
+  switch (NextRouteLineUse(line, routeLines)) {
+    case RouteLineUse::ServerRoute:
+      TheRouting().ParseVpnServerIpAndDefaultGateway(line, origin);
+      break;
+    case RouteLineUse::DefaultRoute:
+      TheRouting().ParseTunnelGateway(line, origin);
+      break;
+    case RouteLineUse::None:
+      break;
+  }
+}
+
 // A line that moves the state on is offered to the handler of the new state too.
-void HandleLine(RunTicket ticket, const std::string& line) {
+void HandleLine(RunTicket ticket, const std::string& line, int& routeLines) {
   ConnectionRecord& record = RecordOf(ticket.index);
-  if (record.state.load() == S::Connecting) OnActiveLine(ticket, line, OnFirstConnect);
+  if (record.state.load() == S::Connecting) {
+    HandRouteLine(ticket, line, routeLines);
+    OnActiveLine(ticket, line, OnFirstConnect);
+  }
   if (record.state.load() == S::Connected) OnConnectedLine(ticket, line);
   if (record.state.load() == S::Reconnecting) OnActiveLine(ticket, line, OnReconnected);
 }
@@ -194,11 +214,12 @@ void MonitorRun(RunTicket ticket) {
   std::string line;
   const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
   ReadResult result;
+  int routeLines = 0;
   while ((result = ReadDaemonLine(output, index, buffer, line)) == ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
-    HandleLine(ticket, line);
+    HandleLine(ticket, line, routeLines);
   }
   FlushLogLines(index);
   log.Close();

@@ -25,6 +25,24 @@ void Installation::Create(const std::string& root, const std::string& name, cons
   ASSERT_FALSE(error) << "cannot copy " << programExe << ": " << error.message();
   fs::copy_file(daemonExe, DaemonPath(), error);
   ASSERT_FALSE(error) << "cannot copy " << daemonExe << ": " << error.message();
+  // The recording route.exe is built beside the fake daemon. Beside the program it is found before the
+  // system's own, so no scenario can ever change a real route.
+  const fs::path routeExe = fs::path(daemonExe).parent_path() / "route.exe";
+  fs::copy_file(routeExe, RoutePath(), error);
+  ASSERT_FALSE(error) << "cannot copy " << routeExe.string() << ": " << error.message();
+}
+
+std::vector<RouteCall> Installation::RouteCalls() const {
+  std::vector<RouteCall> calls;
+  const auto text = ReadWholeFile(folder_ + "\\route.record");
+  if (!text) return calls;
+  for (std::string line : SplitAtLineFeeds(*text)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    calls.push_back({line.substr(bar + 1), line.substr(0, bar) == "SystemRoot"});
+  }
+  return calls;
 }
 
 void Installation::WriteConfig(const std::string& fileName, const std::string& text) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away installation for one scenario: corvixgui.exe, bin\openvpn.exe (the fake daemon),
-// config\ with the scenario's configurations and an empty log\ folder.
+// config\ with the scenario's configurations and an empty log\ folder; route.exe beside the program
+// records the route commands instead of running them.
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,12 @@ namespace e2e {
 
 // One "key: value" line of a fake daemon's record file.
 using RecordLine = std::pair<std::string, std::string>;
+
+// One run of the recording route.exe.
+struct RouteCall {
+  std::string commandLine;
+  bool sawSystemRoot = false;
+};
 
 class Installation {
  public:
@@ -19,6 +26,7 @@ class Installation {
   const std::string& Folder() const { return folder_; }
   std::string ProgramPath() const { return folder_ + "\\corvixgui.exe"; }
   std::string DaemonPath() const { return folder_ + "\\bin\\openvpn.exe"; }
+  std::string RoutePath() const { return folder_ + "\\route.exe"; }
   std::string ConfigFolder() const { return folder_ + "\\config"; }
   std::string LogPath(const std::string& name) const { return folder_ + "\\log\\" + name + ".log"; }
 
@@ -31,6 +39,9 @@ class Installation {
   // The record the fake daemon keeps beside the configuration; empty before its first run.
   std::vector<RecordLine> Record(const std::string& configFile) const;
   std::vector<std::string> RecordValues(const std::string& configFile, const std::string& key) const;
+
+  // The route commands run so far, in order.
+  std::vector<RouteCall> RouteCalls() const;
 
   // The raw bytes of a connection's log file; empty when there is none.
   std::string LogBytes(const std::string& name) const;

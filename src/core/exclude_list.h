@@ -1,0 +1,21 @@
+#pragma once
+// The exclude list: hosts reached outside the tunnel, one IPv4 address per line of "exclude.txt".
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvix {
+
+// The lines of a text: CR LF, CR or LF ends a line; the line ends are dropped. A text that ends in a
+// line end has no empty last line.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+// The addresses of the exclude file's lines, in file order: each line without "#13#10" and without
+// blanks and control characters at both ends; empty lines, comment lines (starting with "#") and lines
+// that are not an IPv4 address are skipped (an entry goes into a route command).
+std::vector<std::string> ExcludeEntries(const std::vector<std::string>& lines);
+
+std::string ExcludeAddCommand(const std::string& entry, const std::string& defaultGateway);
+std::string ExcludeDeleteCommand(const std::string& entry);
+
+}  // namespace corvix
