@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.proxy_http_port = input.Text();
   settings.proxy_socks_address = input.Text();
   settings.proxy_socks_port = input.Text();
-  settings.proxy_auth_file = input.Text();
+  // Made by the program from the temporary folder: a Windows path, which never holds a line end.
+  settings.proxy_auth_file = corvix::ProxyAuthFilePath(input.Text());
+  std::erase_if(settings.proxy_auth_file, [](char c) { return c == '\r' || c == '\n'; });
   const unsigned failure = input.Byte() % 6;
   const std::string systemList = input.Rest();
   (void)corvix::ReduceProxyList(systemList);
