@@ -201,6 +201,64 @@ TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kDaemonKey));
 }
 
+// A silent setup over a program with an active connection: the program asks its user whether to exit.
+// Until the answer comes the setup waits, and a second setup started meanwhile leaves at once. "No"
+// keeps the program and its file (the setup gives up with its own exit code); "Yes" lets it through.
+TEST_F(SetupTest, SilentInstallOverAProgramWithAConnectionWaitsForItsUser) {
+  WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "", folder_);
+  ASSERT_TRUE(CreateDirectoryA(Installed("config").c_str(), nullptr));
+  WriteWholeFile(Installed("config\\office.ovpn"), "remote vpn.example.com 1194\n");
+  ASSERT_EQ(Run(setupExe_, "/S"), 0u);
+  WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, "enable_auto_connect", "0");
+  const std::string exe = Installed("bin\\corvixgui.exe");
+
+  struct Case {
+    const char* name;
+    int answer;
+    DWORD exitCode;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"the user keeps it", IDNO, kExitProgramRunning, false},
+      {"the user lets it exit", IDYES, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program;
+    ASSERT_TRUE(program.Start(exe, ""));
+    ASSERT_NE(program.WaitForMainWindow(), nullptr);
+    ASSERT_TRUE(program.PostCommand(300));
+    ASSERT_TRUE(WaitUntil([&] { return e2e::CountDaemonsUnder(folder_) == 1; })) << "no connection";
+    // An old time on the installed file shows whether the setup wrote it again.
+    const FILETIME old = {0, 0x01D00000};
+    {
+      HANDLE file = CreateFileA(exe.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      SetFileTime(file, nullptr, nullptr, &old);
+      CloseHandle(file);
+    }
+
+    Program first;
+    ASSERT_TRUE(first.Start(setupExe_, "/S"));
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = e2e::FindProcessWindow(program.Id(), "#32770", "Exit OpenVPN")); }))
+        << "the program did not ask";
+    EXPECT_EQ(Run(setupExe_, "/S"), 2u) << "a second setup at the same time";
+    EXPECT_TRUE(first.Running());
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(c.answer, BN_CLICKED), 0);
+
+    EXPECT_EQ(first.WaitForExit(kSetupDeadline), c.exitCode);
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    ASSERT_TRUE(GetFileAttributesExA(exe.c_str(), GetFileExInfoStandard, &attributes));
+    const bool written = CompareFileTime(&attributes.ftLastWriteTime, &old) != 0;
+    EXPECT_EQ(written, c.replaced);
+    EXPECT_EQ(program.Running(), !c.replaced);
+    program.Terminate();
+    e2e::KillDaemonsUnder(folder_);
+  }
+}
+
 // Where a silent setup installs: /D= wins over the daemon's record; without a daemon it refuses.
 TEST_F(SetupTest, SilentInstallGoesWhereTheDaemonIs) {
   const std::string empty = work_ + "\\NoDaemon";
