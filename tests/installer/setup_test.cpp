@@ -232,8 +232,8 @@ TEST_F(SetupTest, SilentInstallOverAProgramWithAConnectionWaitsForItsUser) {
     // An old time on the installed file shows whether the setup wrote it again.
     const FILETIME old = {0, 0x01D00000};
     {
-      HANDLE file = CreateFileA(exe.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+      constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+      HANDLE file = CreateFileA(exe.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
       ASSERT_NE(file, INVALID_HANDLE_VALUE);
       SetFileTime(file, nullptr, nullptr, &old);
       CloseHandle(file);
