@@ -74,8 +74,9 @@ install the OpenVPN daemon first.$\r$\n$\r$\nClick Next to continue."
 ; The folder page only appears when the daemon's folder is not known (or holds no bin\openvpn.exe).
 !define MUI_PAGE_HEADER_TEXT "OpenVPN Daemon Folder"
 !define MUI_PAGE_HEADER_SUBTEXT "Choose the folder the OpenVPN daemon is installed in."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup could not find the OpenVPN daemon's folder. Choose the folder that holds \
-bin\openvpn.exe; ${PRODUCT} is installed into its bin folder and keeps its configurations in its config folder."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup could not find the OpenVPN daemon. Choose the folder it is installed in, \
+the one whose bin folder holds openvpn.exe. ${PRODUCT} is installed into that bin folder and finds your \
+configurations in its config folder."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "OpenVPN daemon folder"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderPageWhenFound
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckChosenFolder
