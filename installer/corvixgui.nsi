@@ -61,14 +61,14 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 Var DaemonFolderFound
+Var WhereText
 
 !define MUI_ICON "${__FILEDIR__}\..\resources\icons\program.ico"
 !define MUI_UNICON "${__FILEDIR__}\..\resources\icons\program.ico"
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}, the tray program that starts, watches and stops \
-your OpenVPN connections.$\r$\n$\r$\n${PRODUCT} is installed into the OpenVPN daemon's folder, beside openvpn.exe; \
-install the OpenVPN daemon first.$\r$\n$\r$\nClick Next to continue."
+your OpenVPN connections.$\r$\n$\r$\n$WhereText$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 
 ; The folder page only appears when the daemon's folder is not known (or holds no bin\openvpn.exe).
@@ -182,6 +182,8 @@ Function .onInit
   ${EndIf}
 
   StrCpy $DaemonFolderFound ""
+  StrCpy $WhereText "${PRODUCT} is installed into the OpenVPN daemon's folder, beside openvpn.exe; install the \
+OpenVPN daemon first."
   ; /D= on the command line wins over the daemon's own record.
   ${If} $INSTDIR == ""
     ReadRegStr $INSTDIR HKLM "${DAEMON_KEY}" ""
@@ -190,6 +192,7 @@ Function .onInit
   ${If} $INSTDIR != ""
   ${AndIf} ${FileExists} "$INSTDIR\bin\openvpn.exe"
     StrCpy $DaemonFolderFound "1"
+    StrCpy $WhereText "${PRODUCT} is installed into $INSTDIR\bin, beside the OpenVPN daemon."
   ${ElseIf} ${Silent}
     ; Nobody can choose a folder: installing where no daemon is would leave a program that cannot start one.
     SetErrorLevel ${EXIT_NO_DAEMON}
