@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both halves and runs every test tier: the core's unit tests natively,
 # then the Windows tests and the end-to-end scenarios under Wine in a virtual desktop (Xvfb when there is
-# no screen). Exits non-zero when anything fails.
+# no screen), and the setup program's install and uninstall. Exits non-zero when anything fails.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 cd "$ROOT"
@@ -25,3 +25,6 @@ trap stop_display EXIT
 ensure_display
 prepare_prefix
 ctest --preset mingw
+
+say "setup program: install, run and uninstall under Wine"
+CORVIX_DISPLAY_READY=1 scripts/test-setup.sh

@@ -27,11 +27,17 @@ ensure_packages() {
   command -v xauth >/dev/null || needed+=(xauth)
   command -v import >/dev/null || needed+=(imagemagick)
   command -v python3 >/dev/null || needed+=(python3)
+  command -v makensis >/dev/null || needed+=(nsis)
   if [ ${#needed[@]} -gt 0 ]; then
     say "installing ${needed[*]}"
     as_root apt-get update -q
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${needed[@]}"
   fi
+}
+
+# The VERSION of the project() line in the top CMakeLists.txt.
+project_version() {
+  sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt" | head -n 1
 }
 
 build_native() {
