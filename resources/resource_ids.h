@@ -7,6 +7,9 @@
 #define IDI_CONNECTING 92
 #define IDI_DISCONNECTED 93
 
+// The banner at the top of the tray menu, 115 x 22 (the top 115 x 21 are drawn).
+#define IDB_BANNER 2002
+
 // About box.
 #define IDD_ABOUT 100
 #define IDC_ABOUT_VERSION 101

@@ -45,6 +45,10 @@ class TController {
   bool GetAutoRouting() const;
   void SetAutoRouting(bool on);
 
+  // The start-with-Windows shortcut in the all-users Startup folder (auto_run.cpp).
+  bool IsAutoRunEnabled() const;
+  void SetAutoRun(bool on);
+
   // Main thread: applies the timer switches to the main window, and runs a timer's handler.
   void ApplyTimers(HWND mainWindow);
   void OnTimer(UINT_PTR timerId);

@@ -3,17 +3,20 @@
 #include <string>
 
 #include "about_box.h"
+#include "auto_run.h"
 #include "connection_start.h"
 #include "connection_stop.h"
 #include "controller.h"
 #include "globals.h"
 #include "launch_programs.h"
 #include "messages.h"
+#include "owner_drawn_entries.h"
 #include "proxy_dialog.h"
 #include "run_threads.h"
 #include "settings_store.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
+#include "vendor_page.h"
 
 namespace corvix {
 
@@ -67,8 +70,14 @@ void OnCommand(HWND window, unsigned id) {
     TheController().ShowExpirationReminder();
   } else if (id == 226) {
     TheController().SetAutoRouting(!TheController().GetAutoRouting());
+  } else if (id == 227) {
+    EditExcludeList();
   } else if (id == 228) {
     ToggleAutoConnect();
+  } else if (id == 229) {
+    SetMainMenuCheck(229, ToggleAutoRun());
+  } else if (id == 224 || id == 900) {
+    OpenVendorPage();
   }
 }
 
@@ -113,6 +122,7 @@ void ConfirmExit(HWND window) {
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (OwnerDrawHandler(window, message, wParam, lParam)) return TRUE;  // measured or drew an entry
   switch (message) {
     case WM_CREATE:
       OnCreate(window);

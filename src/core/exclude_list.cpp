@@ -62,4 +62,8 @@ std::string ExcludeAddCommand(const std::string& entry, const std::string& defau
 
 std::string ExcludeDeleteCommand(const std::string& entry) { return "route delete " + entry + " mask 255.255.255.255"; }
 
+std::string ExcludeListFolder(const ConnectionTable& table, const std::string& configDir) {
+  return table.count.load() > 0 ? table.records[0].config_dir : configDir;
+}
+
 }  // namespace corvix

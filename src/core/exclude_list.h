@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "connection_table.h"
+
 namespace corvix {
 
 // The lines of a text: CR LF, CR or LF ends a line; the line ends are dropped. A text that ends in a
@@ -17,5 +19,11 @@ std::vector<std::string> ExcludeEntries(const std::vector<std::string>& lines);
 
 std::string ExcludeAddCommand(const std::string& entry, const std::string& defaultGateway);
 std::string ExcludeDeleteCommand(const std::string& entry);
+
+inline constexpr const char* kExcludeFileName = "exclude.txt";
+
+// Where the file lives: the folder of the table's first entry; with an empty table (no configuration
+// yet) the configured `config_dir`, where the first configuration will appear.
+std::string ExcludeListFolder(const ConnectionTable& table, const std::string& configDir);
 
 }  // namespace corvix

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "exclude_list.h"
 #include "globals.h"
 #include "line_breaks_file.h"
 #include "messages.h"
@@ -23,6 +24,15 @@ bool IsFile(const std::string& path) {
 // The setting's program, quoted when the whole setting names one, then the file in quotes.
 std::string ProgramCommand(const std::string& program, const std::string& file) {
   return QuoteProgramPath(program, IsFile) + " \"" + file + "\"";
+}
+
+void EditFile(const std::string& folder, const std::string& file) {
+  const std::string path = folder + "\\" + file;
+  // Editors show LF-only files as one long line; a failure here is no reason not to open the file. A
+  // path too long for the command would be cut to the name of some other file: that one is not touched.
+  if (path.size() <= kCommandCapacity) NormalizeLineBreaksInFile(path);
+  const std::string command = ProgramCommand(TheSettings().editor, path);
+  if (!LaunchProgram(command, folder)) ShowMessageById(1102, {TheSettings().editor});
 }
 
 }  // namespace
@@ -55,11 +65,9 @@ void ViewLog(int index) {
 
 void EditConfig(int index) {
   const ConnectionRecord& record = TheTable().records[index];
-  const std::string path = CutText(record.config_dir + "\\" + record.config_file, kCommandCapacity);
-  // Editors show LF-only files as one long line; a failure here is no reason not to open the file.
-  NormalizeLineBreaksInFile(path);
-  const std::string command = ProgramCommand(TheSettings().editor, record.config_dir + "\\" + record.config_file);
-  if (!LaunchProgram(command, record.config_dir)) ShowMessageById(1102, {TheSettings().editor});
+  EditFile(record.config_dir, record.config_file);
 }
+
+void EditExcludeList() { EditFile(ExcludeListFolder(TheTable(), TheSettings().config_dir), kExcludeFileName); }
 
 }  // namespace corvix

@@ -1,5 +1,5 @@
 #pragma once
-// Opening a connection's log in the log viewer and its configuration in the editor.
+// Opening a connection's log in the log viewer, and its configuration or the exclude list in the editor.
 #include <string>
 
 namespace corvix {
@@ -7,5 +7,7 @@ namespace corvix {
 bool LaunchProgram(const std::string& commandLine, const std::string& folder);
 void ViewLog(int index);
 void EditConfig(int index);
+// The routing's exclude list, "exclude.txt" in the first configuration's folder, in the editor.
+void EditExcludeList();
 
 }  // namespace corvix

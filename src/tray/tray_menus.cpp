@@ -9,6 +9,7 @@
 #include "controller.h"
 #include "globals.h"
 #include "messages.h"
+#include "owner_drawn_entries.h"
 
 namespace corvix {
 
@@ -23,9 +24,6 @@ std::atomic<int> g_connectionMenuCount{0};
 constexpr unsigned kConnectBase = 300;
 constexpr unsigned kDisconnectBase = 400;
 constexpr unsigned kShowStatusBase = 500;
-
-// Shown as plain text until they are drawn by hand.
-const char* OwnerDrawnLabel(unsigned id) { return id == 900 ? "Corvix GUI" : "Buy"; }
 
 std::string LabelOf(const MenuItem& item) {
   return item.labelId != 0 ? LoadMessageText(item.labelId) : item.literal;
@@ -47,7 +45,7 @@ void AppendItems(HMENU menu, const std::vector<MenuItem>& items) {
                     LabelOf(item).c_str());
         break;
       case MenuItemKind::OwnerDraw:
-        AppendMenuA(menu, MF_STRING, item.id, OwnerDrawnLabel(item.id));
+        AppendMenuA(menu, MF_OWNERDRAW, item.id, reinterpret_cast<LPCSTR>(OwnerDrawnItemData(item.id)));
         break;
       case MenuItemKind::Command:
         AppendMenuA(menu, MF_STRING | checked, item.id, LabelOf(item).c_str());
@@ -64,7 +62,7 @@ MenuFlags CurrentMenuFlags() {
   flags.allowProxy = FlagIsOn(settings.allow_proxy);
   flags.allowEdit = FlagIsOn(settings.allow_edit);
   flags.autoConnect = TheController().FAutoConnect;
-  flags.autoRun = false;  // no start-with-Windows shortcut in this build
+  flags.autoRun = TheController().IsAutoRunEnabled();
   return flags;
 }
 
@@ -140,6 +138,10 @@ void SetServiceMenuState() {
 }
 
 HMENU MainTrayMenu() { return g_mainMenu.load(); }
+
+void SetMainMenuCheck(unsigned id, bool checked) {
+  if (HMENU menu = g_mainMenu.load()) CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
 
 void DestroyMainTrayMenu() {
   if (HMENU menu = g_mainMenu.exchange(nullptr); menu && IsMenu(menu)) DestroyMenu(menu);

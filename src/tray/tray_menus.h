@@ -13,6 +13,9 @@ void SetConnectionMenuState(int index, int kind);
 void SetServiceMenuState();
 
 HMENU MainTrayMenu();
+// Sets or clears the check mark of entry `id` of the main menu (while connections run, the menus are
+// not rebuilt, so a switch shows its new state this way).
+void SetMainMenuCheck(unsigned id, bool checked);
 // Destroys the main menu (with its sub-menus) when the tray icon goes.
 void DestroyMainTrayMenu();
 

@@ -1,6 +1,7 @@
 // scripttool.exe: what the end-to-end scenarios' batch scripts call to leave traces and to wait for the
 // test's go-ahead. Run under any other name with other arguments (a program planted where a careless
-// command line would find it), it notes that it ran in "planted-ran.txt" beside itself.
+// command line would find it, or an editor or browser a scenario names), it notes that it ran, with its
+// command line and current folder, in "planted-ran.txt" beside itself.
 //
 //   scripttool note FILE TEXT...   appends TEXT and CR LF to FILE
 //   scripttool waitfor FILE MS     waits until FILE exists (exit 0) or MS milliseconds pass (exit 1)
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     Sleep(static_cast<DWORD>(std::stoul(argv[2])));
     return 0;
   }
-  AppendLine(BesideThisProgram("planted-ran.txt"), std::string("ran: ") + GetCommandLineA());
+  char folder[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  AppendLine(BesideThisProgram("planted-ran.txt"), std::string("ran: ") + GetCommandLineA() + "\r\nin: " + folder);
   return 0;
 }
