@@ -41,7 +41,11 @@ std::string ExtensionCommandKey(std::string_view extension) {
   return ExtensionKey(extension) + std::string(kOpenCommandKey);
 }
 
-std::string ExtensionKey(std::string_view extension) { return "." + std::string(extension); }
+std::string ExtensionKey(std::string_view extension) {
+  std::string key = ".";
+  key.append(extension);
+  return key;
+}
 
 std::string ClassCommandKey(std::string_view className) { return std::string(className) + std::string(kOpenCommandKey); }
 
