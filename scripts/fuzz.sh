@@ -12,6 +12,13 @@ TARGETS=(
   "zip_archive fuzz/zip_archive_fuzz.cpp src/core/zip_archive.cpp src/core/package_files.cpp src/core/text.cpp -lz"
 )
 
+if ! command -v clang++ >/dev/null || [ ! -f /usr/include/zlib.h ] ||
+  ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  say "installing clang, its fuzzer runtime and zlib"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang libclang-rt-dev zlib1g-dev
+fi
+
 inputs=${1:-1000000}
 shift || true
 wanted=("$@")

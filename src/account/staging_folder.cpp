@@ -60,6 +60,12 @@ std::vector<std::string> StagingFolder::MoveInto() {
   std::vector<std::string> failed;
   for (const std::string& name : names_) {
     const std::string target = configFolder_ + "\\" + name;
+    // A read-only file stays as the user protected it (not every file system refuses the replace).
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      failed.push_back(name);
+      continue;
+    }
     if (!MoveFileExA((path_ + "\\" + name).c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       failed.push_back(name);
