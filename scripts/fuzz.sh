@@ -39,11 +39,12 @@ failed=0
 for target in "${targets[@]}"; do
   corpus="$BUILD/fuzz/corpus/$target"
   mkdir -p "$corpus"
-  seeds=()
+  seeds=() dictionary=()
   [ -d "fuzz/seeds/$target" ] && seeds=("fuzz/seeds/$target")
+  [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
   log="$BUILD/fuzz/$target.log"
   start=$(date +%s)
-  "$BUILD/fuzz/fuzz/$target" -runs="$inputs" -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$BUILD/fuzz/fuzz/$target" -runs="$inputs" -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" \
     -artifact_prefix="$BUILD/fuzz/crashes/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1
   status=$?
   seconds=$(( $(date +%s) - start ))

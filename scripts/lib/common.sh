@@ -28,6 +28,9 @@ ensure_packages() {
   command -v import >/dev/null || needed+=(imagemagick)
   command -v python3 >/dev/null || needed+=(python3)
   command -v makensis >/dev/null || needed+=(nsis)
+  # zlib inflates configuration packages: the host's for the core's tests, mingw's for the program.
+  [ -f /usr/include/zlib.h ] || needed+=(zlib1g-dev)
+  [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || needed+=(libz-mingw-w64-dev)
   if [ ${#needed[@]} -gt 0 ]; then
     say "installing ${needed[*]}"
     as_root apt-get update -q

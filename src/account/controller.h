@@ -42,6 +42,13 @@ class TController {
   bool ReadCertificateDates();
   void ShowExpirationReminder();
 
+  // Start-up: renews the package association when it names another program; true when the program's
+  // first argument is a package, which ImportPackage then brings into the configuration folder.
+  void CheckFileAssociation();
+  bool IsPackageArgument() const;
+  std::string PackageArgument() const;
+  void ImportPackage(const std::string& packagePath, const std::string& folder);
+
   bool GetAutoRouting() const;
   void SetAutoRouting(bool on);
 

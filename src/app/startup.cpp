@@ -131,6 +131,12 @@ int RunStartupSteps(HINSTANCE instance) {
   CheckShellVersion();
   ParseCommandLine();
   if (!ReadSettings()) EndStartup(1);
+  TheController().CheckFileAssociation();
+  if (TheController().IsPackageArgument()) {
+    // Before the instance test: opening a package while the program runs still imports it.
+    TheController().ImportPackage(TheController().PackageArgument(), settings.config_dir);
+    EndStartup(0);
+  }
   RefuseSecondInstance();
   if (!ProbeDaemonVersion()) EndStartup(1);
   ScanConfigFolder();

@@ -1,0 +1,117 @@
+// Bringing a configuration package into the configuration folder. The whole package is read and checked
+// and its files are written beside the folder first; only then are the folder's own files deleted and
+// the new ones moved in, so a damaged package or a full disk leaves the old configuration as it was.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "controller.h"
+#include "messages.h"
+#include "package_files.h"
+#include "staging_folder.h"
+#include "unique_handle.h"
+#include "zip_archive.h"
+
+namespace corvix {
+
+namespace {
+
+constexpr UINT kReplaceQuestion = 1540;
+constexpr UINT kReplaceQuestionTitle = 1541;
+constexpr UINT kCouldNotDelete = 1542;
+constexpr UINT kWarningTitle = 1543;
+constexpr UINT kPackageDamaged = 1544;
+constexpr UINT kFileNotReplaced = 1545;
+constexpr UINT kCannotUnpack = 1546;
+
+// Larger than any package whose unpacked files stay within the reader's limits.
+constexpr LONGLONG kMaxPackageBytes = 128LL * 1024 * 1024;
+constexpr DWORD kReadChunk = 1u << 20;
+// Two imports at once would interleave their deletions and moves; one replaces the files at a time.
+constexpr const char* kImportMutexName = "Local\\Corvix-GUI-Package-Import";
+
+bool AskToReplaceConfiguration() {
+  const std::string text = LoadMessageText(kReplaceQuestion);
+  const std::string title = LoadMessageText(kReplaceQuestionTitle);
+  return MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OKCANCEL) == IDOK;
+}
+
+bool ReadPackageBytes(const std::string& path, std::string& bytes) {
+  const win::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size = {};
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxPackageBytes) return false;
+  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(kReadChunk, bytes.size() - done));
+    DWORD read = 0;
+    if (!ReadFile(file.get(), bytes.data() + done, chunk, &read, nullptr) || read == 0) return false;
+    done += read;
+  }
+  return true;
+}
+
+// Every file directly in the folder, hidden and system ones too; sub-folders stay with their contents.
+void DeleteFolderFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found = {};
+  const win::FindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &found));
+  if (find.valid()) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileA(find.get(), &found));
+  }
+  for (const std::string& name : names) {
+    const std::string path = folder + "\\" + name;
+    if (DeleteFileA(path.c_str())) continue;
+    const std::string text = LoadMessageText(kCouldNotDelete) + path;
+    const std::string title = LoadMessageText(kWarningTitle);
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
+  }
+}
+
+class ImportLock {
+ public:
+  ImportLock() : mutex_(CreateMutexA(nullptr, FALSE, kImportMutexName)) {
+    // An abandoned mutex (an import that was ended) is ours all the same.
+    owned_ = mutex_ && WaitForSingleObject(mutex_.get(), INFINITE) != WAIT_FAILED;
+  }
+  ImportLock(const ImportLock&) = delete;
+  ImportLock& operator=(const ImportLock&) = delete;
+  ~ImportLock() {
+    if (owned_) ReleaseMutex(mutex_.get());
+  }
+
+ private:
+  win::UniqueHandle mutex_;
+  bool owned_ = false;
+};
+
+}  // namespace
+
+void TController::ImportPackage(const std::string& packagePath, const std::string& folder) {
+  if (!AskToReplaceConfiguration()) return;  // nothing has been changed
+  PackagePlan plan;
+  {
+    std::string bytes;
+    if (ReadPackageBytes(packagePath, bytes)) plan = PlanPackageFiles(ReadZipArchive(bytes));
+  }
+  if (!plan.good) {
+    ShowMessageById(kPackageDamaged, {packagePath});
+    return;
+  }
+  StagingFolder staging(folder);
+  if (!staging.Fill(plan.files)) {
+    ShowMessageById(kCannotUnpack, {folder});
+    return;
+  }
+  plan.files.clear();
+  const ImportLock lock;
+  DeleteFolderFiles(folder);
+  const std::vector<std::string> failed = staging.MoveInto();
+  if (!failed.empty()) ShowMessageById(kFileNotReplaced, {failed.front()});
+}
+
+}  // namespace corvix
