@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "proxy_dialog.h"
 #include "run_threads.h"
+#include "service_control.h"
 #include "settings_store.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -18,6 +19,9 @@
 namespace corvix {
 
 namespace {
+
+// A service start being polled stops at once; a script it runs keeps it at most this long.
+constexpr DWORD kServiceEndWaitMs = 5000;
 
 UINT g_taskbarCreatedMessage = 0;
 bool g_taskbarCreatedAllowed = false;
@@ -69,6 +73,12 @@ void OnCommand(HWND window, unsigned id) {
     TheController().SetAutoRouting(!TheController().GetAutoRouting());
   } else if (id == 228) {
     ToggleAutoConnect();
+  } else if (id == 901) {
+    StartVpnService();
+  } else if (id == 902) {
+    StopVpnService();
+  } else if (id == 903) {
+    RestartVpnService();
   }
 }
 
@@ -79,6 +89,7 @@ void OnCreate(HWND window) {
   BuildTrayMenus();
   SetWindowIcons();
   AddTrayIcon();
+  if (FlagIsOn(TheSettings().allow_service) || FlagIsOn(TheSettings().service_only)) QueryVpnService();
   StartAutoConnections();
 }
 
@@ -118,6 +129,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnCreate(window);
       return 0;
     case WM_DESTROY:
+      EndServiceControl(kServiceEndWaitMs);
       BeginEngineShutdown();
       StopAllConnections();
       RemoveTrayIcon();
@@ -142,6 +154,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_TIMER:
       TheController().OnTimer(wParam);
+      return 0;
+    case kServiceEventMessage:
+      OnServiceEvent(wParam, lParam);
       return 0;
     case kControllerTimersMessage:
       TheController().ApplyTimers(window);

@@ -10,6 +10,7 @@
 #include "launch_programs.h"
 #include "messages.h"
 #include "resource_ids.h"
+#include "service_control.h"
 #include "text.h"
 #include "tooltip.h"
 #include "tray_menus.h"
@@ -84,10 +85,16 @@ bool AllDisconnected() {
   return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) == TheTable().count.load();
 }
 
+// A rescan rewrites the table, which a running service operation's scripts are reading.
+void RebuildTrayMenusUnlessServiceBusy() {
+  if (!ServiceOperationRunning()) RebuildTrayMenus();
+}
+
 void OnDoubleClick() {
-  // In service-only mode the double click belongs to the daemon's Windows service, which this build
-  // does not control.
-  if (FlagIsOn(TheSettings().service_only)) return;
+  if (FlagIsOn(TheSettings().service_only)) {
+    OnServiceOnlyDoubleClick();
+    return;
+  }
   const int active = FindSingleActiveConnection(TheTable());
   if (active >= 0) {
     HWND window = static_cast<HWND>(TheTable().records[active].status_window.load());
@@ -95,14 +102,14 @@ void OnDoubleClick() {
     SetForegroundWindow(window);
   }
   if (!AllDisconnected()) return;
-  RebuildTrayMenus();
+  RebuildTrayMenusUnlessServiceBusy();
   if (TheTable().count.load() == 1 && TheTable().records[0].state.load() == ConnectionState::Disconnected) {
     StartConnection(0);
   }
 }
 
 void ShowTrayMenu() {
-  if (AllDisconnected()) RebuildTrayMenus();
+  if (AllDisconnected()) RebuildTrayMenusUnlessServiceBusy();
   POINT cursor = {};
   GetCursorPos(&cursor);
   SetForegroundWindow(MainWindow());
