@@ -22,6 +22,7 @@ namespace {
 // Connection threads and the main thread share the one notify record: a call fills and sends it whole.
 std::mutex g_trayMutex;
 NOTIFYICONDATAA g_trayData = {};
+int g_trayState = 0;
 
 HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
@@ -122,6 +123,7 @@ void AddTrayIcon() {
   std::lock_guard lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
+  g_trayState = kTrayDisconnected;
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
   Shell_NotifyIconA(NIM_ADD, &g_trayData);
 }
@@ -139,7 +141,10 @@ void SetTrayState(int state) {
   std::lock_guard lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
-  if (HICON icon = TrayIconFor(state)) g_trayData.hIcon = icon;
+  if (HICON icon = TrayIconFor(state)) {
+    g_trayData.hIcon = icon;
+    g_trayState = state;
+  }
   Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
 }
 
@@ -180,6 +185,16 @@ void OnTrayNotify(UINT mouseMessage) {
 std::string CurrentTrayTip() {
   std::lock_guard lock(g_trayMutex);
   return g_trayData.szTip;
+}
+
+int CurrentTrayState() {
+  std::lock_guard lock(g_trayMutex);
+  return g_trayState;
+}
+
+std::pair<std::string, std::string> CurrentBalloon() {
+  std::lock_guard lock(g_trayMutex);
+  return {g_trayData.szInfoTitle, g_trayData.szInfo};
 }
 
 }  // namespace corvix

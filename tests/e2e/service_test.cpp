@@ -1,0 +1,183 @@
+// The daemon's Windows service, played by the fake service registered as "OpenVPNService": start, stop
+// and restart from the menu commands with the scripts of every configuration, a slow start, a failing
+// start, requests that arrive while a start is in progress, and a service that is not installed.
+#include <algorithm>
+#include <filesystem>
+
+#include "e2e_fixture.h"
+#include "service_registration.h"
+
+namespace e2e {
+namespace {
+
+constexpr unsigned kStart = 901;
+constexpr unsigned kStop = 902;
+constexpr unsigned kRestart = 903;
+
+const char* const kConfig = "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n#fake wait\n";
+
+std::string FakeServiceExe() {
+  if (const char* path = std::getenv("FAKE_SERVICE_EXE"); path && *path) return WindowsPathFromHost(path);
+  // Built beside the fake daemon's folder.
+  const std::string daemon = PathFromEnvironment("FAKE_DAEMON_EXE");
+  const std::string build = daemon.substr(0, daemon.find_last_of('\\'));
+  return build.substr(0, build.find_last_of('\\')) + "\\fake-service\\fakeservice.exe";
+}
+
+class ServiceTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::error_code error;
+    std::filesystem::create_directories(ServiceFolder(), error);
+    std::filesystem::copy_file(PathFromEnvironment("SCRIPT_TOOL_EXE"), Tool(), error);
+    ASSERT_FALSE(error) << "cannot copy the script tool: " << error.message();
+    std::filesystem::copy_file(FakeServiceExe(), ServiceFolder() + "\\fakeservice.exe", error);
+    ASSERT_FALSE(error) << "cannot copy " << FakeServiceExe() << ": " << error.message();
+    std::string failure;
+    ASSERT_TRUE(InstallFakeService(ServiceFolder() + "\\fakeservice.exe", failure)) << failure;
+    ResetSettings({{"enable_auto_connect", "0"},
+                   {"allow_service", "1"},
+                   {"show_script_window", "0"},
+                   {"preconnectscript_timeout", "20"},
+                   {"connectscript_timeout", "20"},
+                   {"disconnectscript_timeout", "20"}});
+  }
+
+  void TearDown() override {
+    E2eTest::TearDown();
+    EXPECT_TRUE(RemoveFakeService()) << "the fake service could not be removed";
+  }
+
+  std::string ServiceFolder() const { return install_.Folder() + "\\service"; }
+  std::string Tool() const { return install_.Folder() + "\\scripttool.exe"; }
+
+  void SetServiceBehaviour(const std::string& lines) const { WriteWholeFile(ServiceFolder() + "\\fakeservice.txt", lines); }
+  std::vector<std::string> ServiceRecord() const {
+    return NonEmptyLines(ReadWholeFile(ServiceFolder() + "\\fakeservice.record").value_or(""));
+  }
+  bool WaitForServiceState(DWORD state) const {
+    return WaitUntil([&] { return FakeServiceState() == state; });
+  }
+
+  // A configuration `name`.ovpn whose three scripts note "<name>-pre", "<name>-up" and "<name>-down".
+  void AddConfigWithScripts(const std::string& name) const {
+    install_.WriteConfig(name + ".ovpn", kConfig);
+    for (const char* moment : {"pre", "up", "down"}) {
+      WriteWholeFile(install_.ConfigFolder() + "\\" + name + "_" + moment + ".bat",
+                     "@echo off\r\n\"" + Tool() + "\" note events.txt " + name + "-" + moment + "\r\n");
+    }
+  }
+  std::vector<std::string> Events() const {
+    return NonEmptyLines(ReadWholeFile(install_.ConfigFolder() + "\\events.txt").value_or(""));
+  }
+  bool WaitForEvents(std::size_t count) const {
+    return WaitUntil([&] { return Events().size() >= count; });
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ServiceTest, StartRestartAndStopRunTheScriptsOfEveryConfiguration) {
+  AddConfigWithScripts("a");
+  AddConfigWithScripts("b");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(WaitForEvents(4)) << ErrorSummary();
+  EXPECT_EQ(Events(), (Lines{"a-pre", "b-pre", "a-up", "b-up"}));
+  EXPECT_EQ(FakeServiceState(), SERVICE_RUNNING);
+  EXPECT_EQ(ServiceRecord(), (Lines{"start", "running"}));
+  // The daemon itself is never run: the service runs the configurations.
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
+
+  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(WaitForEvents(10)) << ErrorSummary();
+  EXPECT_EQ(Events(), (Lines{"a-pre", "b-pre", "a-up", "b-up", "a-down", "b-down", "a-pre", "b-pre", "a-up", "b-up"}));
+  EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
+  EXPECT_EQ(ServiceRecord(), (Lines{"start", "running", "stop", "stopped", "start", "running"}));
+
+  ASSERT_TRUE(Command(kStop));
+  ASSERT_TRUE(WaitForEvents(12)) << ErrorSummary();
+  EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
+  const Lines events = Events();
+  EXPECT_EQ(Lines(events.begin() + 10, events.end()), (Lines{"a-down", "b-down"}));
+
+  // Stopped again: a new start is taken.
+  ASSERT_TRUE(Command(kStart));
+  EXPECT_TRUE(WaitForEvents(16)) << ErrorSummary();
+  EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
+  EXPECT_TRUE(boxes_.History().empty());
+}
+
+// The start waits for the service by its wait hint (20 s: a poll every 2 s) while its check point grows
+// for six seconds. Requests that arrive meanwhile are refused: no second start, and no stop or restart
+// in the middle of it. The program stays responsive meanwhile.
+TEST_F(ServiceTest, ASlowStartIsWaitedForAndRequestsMeanwhileAreRefused) {
+  SetServiceBehaviour("pending 6000\nhint 20000\n");
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return FakeServiceState() == SERVICE_START_PENDING; })) << ErrorSummary();
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(Command(kStop));
+  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << "the main window is blocked; " << ErrorSummary();
+  EXPECT_EQ(FakeServiceState(), SERVICE_START_PENDING);
+
+  ASSERT_TRUE(WaitForEvents(2)) << ErrorSummary();
+  EXPECT_EQ(Events(), (Lines{"a-pre", "a-up"}));
+  EXPECT_EQ(FakeServiceState(), SERVICE_RUNNING);
+  EXPECT_EQ(ServiceRecord(), (Lines{"start", "running"}));
+  EXPECT_TRUE(boxes_.History().empty());
+
+  // Now running: a stop is taken.
+  ASSERT_TRUE(Command(kStop));
+  EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
+  EXPECT_TRUE(WaitForEvents(3));
+  EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down"}));
+}
+
+// A service that stops instead of running, or that makes no progress within its wait hint, did not
+// start: message 1705, no connect script, and the state is Stopped again, so the next start is taken.
+TEST_F(ServiceTest, AStartThatFailsIsReportedAndLeavesTheServiceStopped) {
+  const struct {
+    const char* name;
+    const char* behaviour;
+  } cases[] = {{"reports stopped", "pending 500\nfail\n"}, {"no progress within the hint", "stuck\nhint 0\n"}};
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  std::size_t pre = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetServiceBehaviour(c.behaviour);
+    ASSERT_TRUE(Command(kStart));
+    AnswerBox(kProgramCaption, "CorVix Service failed to start.");
+    EXPECT_EQ(Events(), Lines(++pre, "a-pre"));
+    // The stuck one still start-pends; it is stopped here so that the next case can start it.
+    RemoveFakeService();
+    std::string failure;
+    ASSERT_TRUE(InstallFakeService(ServiceFolder() + "\\fakeservice.exe", failure)) << failure;
+  }
+  EXPECT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Events(), Lines(2, "a-pre"));
+}
+
+// Without the service installed, service control is offered but unavailable: message 1702 at start,
+// and the start command is not taken (its menu entries are greyed).
+TEST_F(ServiceTest, AMissingServiceIsReportedAtStartAndNotStarted) {
+  ASSERT_TRUE(RemoveFakeService());
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  AnswerBox(kProgramCaption, "Failed to open \"CorVIXService\"");
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(boxes_.History().size(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
