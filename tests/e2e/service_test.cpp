@@ -165,6 +165,63 @@ TEST_F(ServiceTest, AStartThatFailsIsReportedAndLeavesTheServiceStopped) {
   EXPECT_EQ(Events(), Lines(2, "a-pre"));
 }
 
+// A restart gives a service that is slow to stop the time it asks for, instead of failing the start
+// because the service was still on its way down after the one-second pause.
+TEST_F(ServiceTest, ARestartWaitsForASlowStop) {
+  SetServiceBehaviour("stoppending 2500\nhint 10000\n");
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(WaitForEvents(2)) << ErrorSummary();
+  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(WaitForEvents(5)) << ErrorSummary();
+  EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down", "a-pre", "a-up"}));
+  EXPECT_EQ(ServiceRecord(), (Lines{"start", "running", "stop", "stopped", "start", "running"}));
+  EXPECT_TRUE(boxes_.History().empty());
+}
+
+// In service-only mode the tray's double click starts the stopped service, and stops the running one
+// after question 1022 was answered Yes.
+TEST_F(ServiceTest, ServiceOnlyDoubleClickStartsAndAfterAskingStops) {
+  constexpr UINT kTrayCallback = WM_APP + 1;
+  ResetSettings({{"enable_auto_connect", "0"}, {"service_only", "1"}, {"show_script_window", "0"}});
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  auto doubleClick = [&] { return PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK); };
+
+  ASSERT_TRUE(doubleClick());
+  ASSERT_TRUE(WaitForEvents(2)) << ErrorSummary();
+  EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
+
+  const char* const question = "Do you want to disconnect (Stop the CorVix Service)?";
+  ASSERT_TRUE(doubleClick());
+  AnswerBox(kProgramCaption, question, IDNO);
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
+  EXPECT_EQ(FakeServiceState(), SERVICE_RUNNING);
+
+  ASSERT_TRUE(doubleClick());
+  AnswerBox(kProgramCaption, question, IDYES);
+  EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
+  EXPECT_TRUE(WaitForEvents(3));
+  EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down"}));
+}
+
+// Exit while a start is still being waited for: no question (the service is not running yet), the
+// program ends at once instead of after the start, and no connect script runs behind its back.
+TEST_F(ServiceTest, ExitDuringASlowStartEndsWithoutWaitingForIt) {
+  SetServiceBehaviour("pending 15000\nhint 60000\n");
+  AddConfigWithScripts("a");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return FakeServiceState() == SERVICE_START_PENDING; })) << ErrorSummary();
+
+  ASSERT_TRUE(Command(223));
+  EXPECT_EQ(program_->WaitForExit(8s), std::optional<DWORD>(0)) << ErrorSummary();
+  EXPECT_EQ(FakeServiceState(), SERVICE_START_PENDING);
+  EXPECT_EQ(Events(), Lines{"a-pre"});
+}
+
 // Without the service installed, service control is offered but unavailable: message 1702 at start,
 // and the start command is not taken (its menu entries are greyed).
 TEST_F(ServiceTest, AMissingServiceIsReportedAtStartAndNotStarted) {
