@@ -233,10 +233,17 @@ void OnServiceOnlyDoubleClick() {
     case kServiceStopped:
       StartVpnService();
       break;
-    case kServiceRunning:
-      // The question's own message loop may let another request through: Stop checks again.
-      if (AskMessageById(1022, kProgramTitle, MB_SETFOREGROUND) == IDYES) StopVpnService();
+    case kServiceRunning: {
+      // The question's own message loop lets further clicks through: they must not ask again, and a
+      // request taken meanwhile is checked again by Stop.
+      static bool asking = false;
+      if (asking) return;
+      asking = true;
+      const bool stop = AskMessageById(1022, kProgramTitle, MB_SETFOREGROUND) == IDYES;
+      asking = false;
+      if (stop) StopVpnService();
       break;
+    }
     default:
       break;
   }

@@ -75,6 +75,17 @@ class ServiceTest : public E2eTest {
   bool WaitForEvents(std::size_t count) const {
     return WaitUntil([&] { return Events().size() >= count; });
   }
+
+  // Once an operation's last script has noted its event, the program may not yet have taken the
+  // operation's end, and refuses a new request until it has: the request is repeated until a script
+  // shows that it was taken.
+  bool CommandTaken(unsigned id) const {
+    const std::size_t before = Events().size();
+    return WaitUntil([&] {
+      Command(id);
+      return WaitUntil([&] { return Events().size() > before; }, 1500ms);
+    });
+  }
 };
 
 using Lines = std::vector<std::string>;
@@ -92,20 +103,20 @@ TEST_F(ServiceTest, StartRestartAndStopRunTheScriptsOfEveryConfiguration) {
   // The daemon itself is never run: the service runs the configurations.
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
 
-  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(CommandTaken(kRestart)) << ErrorSummary();
   ASSERT_TRUE(WaitForEvents(10)) << ErrorSummary();
   EXPECT_EQ(Events(), (Lines{"a-pre", "b-pre", "a-up", "b-up", "a-down", "b-down", "a-pre", "b-pre", "a-up", "b-up"}));
   EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
   EXPECT_EQ(ServiceRecord(), (Lines{"start", "running", "stop", "stopped", "start", "running"}));
 
-  ASSERT_TRUE(Command(kStop));
+  ASSERT_TRUE(CommandTaken(kStop)) << ErrorSummary();
   ASSERT_TRUE(WaitForEvents(12)) << ErrorSummary();
   EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
   const Lines events = Events();
   EXPECT_EQ(Lines(events.begin() + 10, events.end()), (Lines{"a-down", "b-down"}));
 
   // Stopped again: a new start is taken.
-  ASSERT_TRUE(Command(kStart));
+  ASSERT_TRUE(CommandTaken(kStart)) << ErrorSummary();
   EXPECT_TRUE(WaitForEvents(16)) << ErrorSummary();
   EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
   EXPECT_TRUE(boxes_.History().empty());
@@ -134,7 +145,7 @@ TEST_F(ServiceTest, ASlowStartIsWaitedForAndRequestsMeanwhileAreRefused) {
   EXPECT_TRUE(boxes_.History().empty());
 
   // Now running: a stop is taken.
-  ASSERT_TRUE(Command(kStop));
+  ASSERT_TRUE(CommandTaken(kStop)) << ErrorSummary();
   EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
   EXPECT_TRUE(WaitForEvents(3));
   EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down"}));
@@ -153,7 +164,7 @@ TEST_F(ServiceTest, AStartThatFailsIsReportedAndLeavesTheServiceStopped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetServiceBehaviour(c.behaviour);
-    ASSERT_TRUE(Command(kStart));
+    ASSERT_TRUE(CommandTaken(kStart)) << ErrorSummary();
     AnswerBox(kProgramCaption, "CorVix Service failed to start.");
     EXPECT_EQ(Events(), Lines(++pre, "a-pre"));
     // The stuck one still start-pends; it is stopped here so that the next case can start it.
@@ -173,7 +184,7 @@ TEST_F(ServiceTest, ARestartWaitsForASlowStop) {
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ASSERT_TRUE(Command(kStart));
   ASSERT_TRUE(WaitForEvents(2)) << ErrorSummary();
-  ASSERT_TRUE(Command(kRestart));
+  ASSERT_TRUE(CommandTaken(kRestart)) << ErrorSummary();
   ASSERT_TRUE(WaitForEvents(5)) << ErrorSummary();
   EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down", "a-pre", "a-up"}));
   EXPECT_EQ(ServiceRecord(), (Lines{"start", "running", "stop", "stopped", "start", "running"}));
@@ -181,7 +192,7 @@ TEST_F(ServiceTest, ARestartWaitsForASlowStop) {
 }
 
 // In service-only mode the tray's double click starts the stopped service, and stops the running one
-// after question 1022 was answered Yes.
+// after question 1022 was answered Yes; further clicks while it is asked do not ask again.
 TEST_F(ServiceTest, ServiceOnlyDoubleClickStartsAndAfterAskingStops) {
   constexpr UINT kTrayCallback = WM_APP + 1;
   ResetSettings({{"enable_auto_connect", "0"}, {"service_only", "1"}, {"show_script_window", "0"}});
@@ -189,19 +200,38 @@ TEST_F(ServiceTest, ServiceOnlyDoubleClickStartsAndAfterAskingStops) {
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   auto doubleClick = [&] { return PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK); };
 
+  // The question comes once the program has taken the start's end (see CommandTaken).
+  auto doubleClickUntilAsked = [&] {
+    std::optional<MessageBoxSeen> box;
+    WaitUntil([&] {
+      doubleClick();
+      box = boxes_.WaitForBox(1500ms);
+      return box.has_value();
+    });
+    return box;
+  };
+
   ASSERT_TRUE(doubleClick());
   ASSERT_TRUE(WaitForEvents(2)) << ErrorSummary();
   EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
-  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
 
   const char* const question = "Do you want to disconnect (Stop the CorVix Service)?";
+  const std::optional<MessageBoxSeen> first = doubleClickUntilAsked();
+  ASSERT_TRUE(first.has_value()) << ErrorSummary();
+  EXPECT_EQ(first->caption, kProgramCaption);
+  EXPECT_EQ(first->text, question);
+  // More clicks while the question is open do not ask again.
   ASSERT_TRUE(doubleClick());
-  AnswerBox(kProgramCaption, question, IDNO);
+  ASSERT_TRUE(doubleClick());
+  EXPECT_FALSE(boxes_.WaitForBox(1500ms).has_value());
+  EXPECT_TRUE(MessageBoxWatcher::Press(*first, IDNO));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
   EXPECT_EQ(FakeServiceState(), SERVICE_RUNNING);
 
-  ASSERT_TRUE(doubleClick());
-  AnswerBox(kProgramCaption, question, IDYES);
+  const std::optional<MessageBoxSeen> second = doubleClickUntilAsked();
+  ASSERT_TRUE(second.has_value()) << ErrorSummary();
+  EXPECT_EQ(second->text, question);
+  EXPECT_TRUE(MessageBoxWatcher::Press(*second, IDYES));
   EXPECT_TRUE(WaitForServiceState(SERVICE_STOPPED)) << ErrorSummary();
   EXPECT_TRUE(WaitForEvents(3));
   EXPECT_EQ(Events(), (Lines{"a-pre", "a-up", "a-down"}));
