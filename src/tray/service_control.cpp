@@ -65,7 +65,9 @@ ServiceProgress WaitWhile(std::uint32_t pendingState, SC_HANDLE service, Service
   return WaitWhilePending(pendingState, first, calls);
 }
 
-void ShowOpenManagerFailure() { ShowMessageById(1706, {static_cast<std::int64_t>(GetLastError())}); }
+void ShowOpenManagerFailure() {
+  ShowMessageById(1706, {static_cast<std::int64_t>(static_cast<std::int32_t>(GetLastError()))});
+}
 
 // A restart asked the service to stop just before: give a slow stop the time it asks for, so that the
 // start does not fail only because the service is still on its way down.
