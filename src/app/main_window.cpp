@@ -13,6 +13,7 @@
 #include "owner_drawn_entries.h"
 #include "proxy_dialog.h"
 #include "run_threads.h"
+#include "service_control.h"
 #include "settings_store.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -21,6 +22,9 @@
 namespace corvix {
 
 namespace {
+
+// A service start being polled stops at once; a script it runs keeps it at most this long.
+constexpr DWORD kServiceEndWaitMs = 5000;
 
 UINT g_taskbarCreatedMessage = 0;
 bool g_taskbarCreatedAllowed = false;
@@ -78,6 +82,12 @@ void OnCommand(HWND window, unsigned id) {
     SetMainMenuCheck(229, ToggleAutoRun());
   } else if (id == 224 || id == 900) {
     OpenVendorPage();
+  } else if (id == 901) {
+    StartVpnService();
+  } else if (id == 902) {
+    StopVpnService();
+  } else if (id == 903) {
+    RestartVpnService();
   }
 }
 
@@ -88,6 +98,7 @@ void OnCreate(HWND window) {
   BuildTrayMenus();
   SetWindowIcons();
   AddTrayIcon();
+  if (FlagIsOn(TheSettings().allow_service) || FlagIsOn(TheSettings().service_only)) QueryVpnService();
   StartAutoConnections();
 }
 
@@ -128,6 +139,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       OnCreate(window);
       return 0;
     case WM_DESTROY:
+      EndServiceControl(kServiceEndWaitMs);
       BeginEngineShutdown();
       StopAllConnections();
       RemoveTrayIcon();
@@ -152,6 +164,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_TIMER:
       TheController().OnTimer(wParam);
+      return 0;
+    case kServiceEventMessage:
+      OnServiceEvent(wParam, lParam);
       return 0;
     case kControllerTimersMessage:
       TheController().ApplyTimers(window);

@@ -10,6 +10,7 @@
 #include "launch_programs.h"
 #include "messages.h"
 #include "resource_ids.h"
+#include "service_control.h"
 #include "text.h"
 #include "tooltip.h"
 #include "tray_menus.h"
@@ -21,6 +22,7 @@ namespace {
 // Connection threads and the main thread share the one notify record: a call fills and sends it whole.
 std::mutex g_trayMutex;
 NOTIFYICONDATAA g_trayData = {};
+int g_trayState = 0;
 
 HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
@@ -84,10 +86,16 @@ bool AllDisconnected() {
   return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) == TheTable().count.load();
 }
 
+// A rescan rewrites the table, which a running service operation's scripts are reading.
+void RebuildTrayMenusUnlessServiceBusy() {
+  if (!ServiceOperationRunning()) RebuildTrayMenus();
+}
+
 void OnDoubleClick() {
-  // In service-only mode the double click belongs to the daemon's Windows service, which this build
-  // does not control.
-  if (FlagIsOn(TheSettings().service_only)) return;
+  if (FlagIsOn(TheSettings().service_only)) {
+    OnServiceOnlyDoubleClick();
+    return;
+  }
   const int active = FindSingleActiveConnection(TheTable());
   if (active >= 0) {
     HWND window = static_cast<HWND>(TheTable().records[active].status_window.load());
@@ -95,14 +103,14 @@ void OnDoubleClick() {
     SetForegroundWindow(window);
   }
   if (!AllDisconnected()) return;
-  RebuildTrayMenus();
+  RebuildTrayMenusUnlessServiceBusy();
   if (TheTable().count.load() == 1 && TheTable().records[0].state.load() == ConnectionState::Disconnected) {
     StartConnection(0);
   }
 }
 
 void ShowTrayMenu() {
-  if (AllDisconnected()) RebuildTrayMenus();
+  if (AllDisconnected()) RebuildTrayMenusUnlessServiceBusy();
   POINT cursor = {};
   GetCursorPos(&cursor);
   SetForegroundWindow(MainWindow());
@@ -115,6 +123,7 @@ void AddTrayIcon() {
   std::lock_guard lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
+  g_trayState = kTrayDisconnected;
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
   Shell_NotifyIconA(NIM_ADD, &g_trayData);
 }
@@ -132,7 +141,10 @@ void SetTrayState(int state) {
   std::lock_guard lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
-  if (HICON icon = TrayIconFor(state)) g_trayData.hIcon = icon;
+  if (HICON icon = TrayIconFor(state)) {
+    g_trayData.hIcon = icon;
+    g_trayState = state;
+  }
   Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
 }
 
@@ -173,6 +185,16 @@ void OnTrayNotify(UINT mouseMessage) {
 std::string CurrentTrayTip() {
   std::lock_guard lock(g_trayMutex);
   return g_trayData.szTip;
+}
+
+int CurrentTrayState() {
+  std::lock_guard lock(g_trayMutex);
+  return g_trayState;
+}
+
+std::pair<std::string, std::string> CurrentBalloon() {
+  std::lock_guard lock(g_trayMutex);
+  return {g_trayData.szInfoTitle, g_trayData.szInfo};
 }
 
 }  // namespace corvix

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace corvix {
 
@@ -19,5 +20,9 @@ void OnTrayNotify(UINT mouseMessage);
 
 // The tooltip text last given to the shell.
 std::string CurrentTrayTip();
+// The last tray state whose icon was shown (0, 1 or 2).
+int CurrentTrayState();
+// The last balloon's title and text.
+std::pair<std::string, std::string> CurrentBalloon();
 
 }  // namespace corvix
