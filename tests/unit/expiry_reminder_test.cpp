@@ -65,13 +65,21 @@ TEST(ExpiryReminder, OneReminderAtEachThreshold) {
   EXPECT_TRUE(watch.flags.shown2880 && watch.flags.shown1440 && watch.flags.shown60 && watch.flags.shown15);
 }
 
+// A day of June 2030 plus `second` seconds (a negative count goes into the day before), as the clock
+// and the certificate give their dates: both built from calendar fields.
+double JuneAt(int day, int second) {
+  for (; second < 0; second += 86400) --day;
+  return OleDateFromCalendar({2030, 6, day, second / 3600, second / 60 % 60, second % 60});
+}
+
 TEST(ExpiryReminder, TwoDaysAndAMinuteAheadShowsNothingWhateverTheClock) {
-  // The whole minutes are counted to the millisecond: 2881 minutes held in days never reads 2880.
+  // Counted from the day fraction alone, most of these would read 2880.99... and so 2880 minutes.
   for (int second = 0; second < 86400; second += 7) {
-    const double notAfter = OleDateFromCalendar({2030, 6, 15, second / 3600, second / 60 % 60, second % 60});
-    const double now = notAfter - 2 - kMinute;
+    const double notAfter = JuneAt(15, second);
+    const double now = JuneAt(13, second - 60);
     ASSERT_EQ(WholeMinutesBetween(now, notAfter), 2881) << second;
     ASSERT_FALSE(CheckExpiry(now, kNotBefore, notAfter, {}).showReminder) << second;
+    ASSERT_TRUE(CheckExpiry(now + kTick, kNotBefore, notAfter, {}).showReminder) << second;
   }
 }
 
