@@ -91,7 +91,7 @@ install_demo() {
   mkdir -p "$install/bin" "$install/config" "$install/log"
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
   cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
-  cp "$ROOT"/scripts/demo/*.ovpn "$install/config/"
+  cp "$ROOT"/scripts/demo/*.ovpn "$ROOT"/scripts/demo/*.crt "$install/config/"
   local windows_path
   windows_path=$(winepath -w "$install")
   # A fresh key: the tests of the same prefix leave their own settings behind.
