@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "gdi_object.h"
 #include "globals.h"
 #include "resource_ids.h"
@@ -103,13 +105,30 @@ bool CreateReminderForm() {
       LoadImageA(Instance(), MAKEINTRESOURCEA(IDB_REMINDER_BANNER), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   form.font.reset(CreateFontA(-13, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial"));
-  form.dateLabel =
-      CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kDateLabel.left,
-                      kDateLabel.top, kDateLabel.right - kDateLabel.left, kDateLabel.bottom - kDateLabel.top, window,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REMINDER_DATE)), Instance(), nullptr);
+  form.dateLabel = CreateWindowExA(
+      WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kDateLabel.left,
+      kDateLabel.top, kDateLabel.right - kDateLabel.left, kDateLabel.bottom - kDateLabel.top, window,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REMINDER_DATE)), Instance(), nullptr);
   if (form.dateLabel && form.font)
     SendMessageA(form.dateLabel, WM_SETFONT, reinterpret_cast<WPARAM>(form.font.get()), 0);
   return true;
+}
+
+// The label grows to the right with its text (a date and time in a long locale format do not fit the
+// designed 169 pixels), never narrower than designed nor past the window's edge.
+RECT LabelAreaFor(HWND label, HFONT font, const std::string& text) {
+  RECT area = kDateLabel;
+  const HDC context = GetDC(label);
+  if (!context) return area;
+  SIZE extent = {};
+  {
+    const win::SelectedObject selected(context, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32A(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  }
+  ReleaseDC(label, context);
+  area.right = std::clamp(area.left + extent.cx + 2, kDateLabel.right, static_cast<LONG>(kClientWidth));
+  area.bottom = std::max(area.top + extent.cy, kDateLabel.bottom);
+  return area;
 }
 
 }  // namespace
@@ -117,9 +136,16 @@ bool CreateReminderForm() {
 void ShowReminderForm(const std::string& text) {
   if (!Form().window && !CreateReminderForm()) return;
   const ReminderForm& form = Form();
+  RECT area = LabelAreaFor(form.dateLabel, form.font.get(), text);
+  // A transparent label does not wipe its old text: the banner under its old and new place is drawn
+  // again first.
+  RECT old = {};
+  GetWindowRect(form.dateLabel, &old);
+  MapWindowPoints(nullptr, form.window, reinterpret_cast<POINT*>(&old), 2);
+  SetWindowPos(form.dateLabel, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowTextA(form.dateLabel, text.c_str());
-  // A transparent label does not wipe its old text: the banner under it is drawn again first.
-  RECT area = kDateLabel;
+  UnionRect(&area, &area, &old);
   RedrawWindow(form.window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (!IsWindowVisible(form.window)) ShowWindow(form.window, SW_SHOWNORMAL);
 }

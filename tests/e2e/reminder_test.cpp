@@ -157,6 +157,16 @@ TEST_F(ReminderTest, ExpirationDateCommandShowsTheWindowAndClosingOnlyHidesIt) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   EXPECT_EQ(GetWindow(reminder, GW_OWNER), nullptr);
+  // The date label sits at 416,32 and is at least its designed 169 x 16.
+  const HWND label = GetDlgItem(reminder, IDC_REMINDER_DATE);
+  RECT labelArea = {};
+  GetWindowRect(label, &labelArea);
+  MapWindowPoints(nullptr, reminder, reinterpret_cast<POINT*>(&labelArea), 2);
+  EXPECT_EQ(labelArea.left, 416);
+  EXPECT_EQ(labelArea.top, 32);
+  EXPECT_GE(labelArea.right - labelArea.left, 169);
+  EXPECT_GE(labelArea.bottom - labelArea.top, 16);
+  EXPECT_LE(labelArea.right, 726);
 
   // A visible reminder stays where the user put it.
   SetWindowPos(reminder, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
