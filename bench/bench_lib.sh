@@ -37,6 +37,13 @@ bench_setup() {
 
 win_path() { winepath -w "$1" 2>/dev/null; }
 
+# A certificate valid for years beside the configuration CONFIG (its extension replaced by .crt), as an
+# installed configuration has: without one the program reports the missing file and waits for an answer.
+bench_certificate() {
+  printf 'Certificate:\r\n        Validity\r\n            Not Before: Jan  1 00:00:00 2020 GMT\r\n            Not After : Dec 31 23:59:59 2099 GMT\r\n' \
+    >"${1%.*}.crt"
+}
+
 # Replaces the settings key with the installation folder and the given NAME=VALUE pairs, in one import.
 bench_settings() {
   local file="$BENCH_DIR/settings.reg"

@@ -13,6 +13,7 @@ BARE_CLASS="Corvix-Bench-Bare"
 bench_setup
 for i in $(seq -w 1 "$CONFIGS"); do
   printf 'client\r\nremote vpn%s.example 1194\r\n' "$i" >"$INSTALL/config/site$i.ovpn"
+  bench_certificate "$INSTALL/config/site$i.ovpn"
 done
 bench_settings enable_auto_connect=0
 

@@ -60,11 +60,13 @@ for mode in "${MODES[@]}"; do
   mkdir -p "$INSTALL/config-$mode"
   printf '#fake flood %s %s %s\r\n#fake wait\r\n' "${FLOOD_LINES[$mode]}" "$LENGTH" "$mode" \
     >"$INSTALL/config-$mode/flood.ovpn"
+  bench_certificate "$INSTALL/config-$mode/flood.ovpn"
 done
 mkdir -p "$INSTALL/config-memory"
 for i in $(seq -w 1 "$MEMORY_CONNECTIONS"); do
   # No directive: the fake daemon plays its connecting sequence and waits.
   printf 'client\r\nremote vpn%s.example 1194\r\n' "$i" >"$INSTALL/config-memory/site$i.ovpn"
+  bench_certificate "$INSTALL/config-memory/site$i.ovpn"
 done
 
 PRODUCT_PID=""

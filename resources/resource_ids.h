@@ -39,4 +39,8 @@
 #define IDC_HIDE 165
 #define IDC_CONNECTION_INDEX 166
 
+// Certificate-expiry reminder: its banner picture and the date label.
+#define IDB_REMINDER_BANNER 2010
+#define IDC_REMINDER_DATE 2011
+
 #define IDR_MANIFEST 1

@@ -105,7 +105,7 @@ install_demo() {
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
   cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
   cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$install/"  # records route commands, never runs them
-  cp "$ROOT"/scripts/demo/*.ovpn "$install/config/"
+  cp "$ROOT"/scripts/demo/*.ovpn "$ROOT"/scripts/demo/*.crt "$install/config/"
   local windows_path
   windows_path=$(winepath -w "$install")
   # A fresh key: the tests of the same prefix leave their own settings behind.

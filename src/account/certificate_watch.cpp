@@ -1,12 +1,130 @@
 // The certificate-expiry watch: the dates of the watched connection's certificate and the reminder.
+#include <fstream>
+
+#include "certificate_dates.h"
 #include "controller.h"
+#include "expiry_reminder.h"
+#include "globals.h"
+#include "local_time.h"
+#include "messages.h"
+#include "ole_date.h"
+#include "reminder_form.h"
+#include "text.h"
 
 namespace corvix {
 
-bool TController::ReadCertificateDates() { return false; }
+namespace {
 
-void TController::ExpiryTimerTick() {}
+constexpr UINT kExpirationDateLabel = 1030;
+constexpr UINT kShowReminderCommand = 225;
 
-void TController::ShowExpirationReminder() {}
+std::string ConfigurationPath(int index) {
+  const ConnectionRecord& record = TheTable().records[index];
+  std::string path = record.config_dir;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return CutText(path + record.config_file, 259);
+}
+
+SYSTEMTIME SystemTimeOf(double date) {
+  const CalendarTime time = CalendarFromOleDate(date);
+  SYSTEMTIME system = {};
+  system.wYear = static_cast<WORD>(time.year);
+  system.wMonth = static_cast<WORD>(time.month);
+  system.wDay = static_cast<WORD>(time.day);
+  system.wHour = static_cast<WORD>(time.hour);
+  system.wMinute = static_cast<WORD>(time.minute);
+  system.wSecond = static_cast<WORD>(time.second);
+  return system;
+}
+
+std::string TwoDigits(int value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+// The short date, then a blank and the long time, in the user's locale; no time at midnight.
+std::string LocaleDateTime(double date) {
+  const SYSTEMTIME time = SystemTimeOf(date);
+  char dateText[128] = {};
+  char timeText[128] = {};
+  if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, dateText, sizeof dateText) == 0) {
+    // Dates the locale functions refuse (before 1601) are still shown.
+    const CalendarTime calendar = CalendarFromOleDate(date);
+    return std::to_string(calendar.year) + '-' + TwoDigits(calendar.month) + '-' + TwoDigits(calendar.day);
+  }
+  if (IsMidnight(date)) return dateText;
+  if (GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, timeText, sizeof timeText) == 0) return dateText;
+  return std::string(dateText) + ' ' + timeText;
+}
+
+bool OnMainWindowThread() {
+  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+  return !mainWindow || GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId();
+}
+
+}  // namespace
+
+std::uint64_t TController::BeginWatch(int index) {
+  const std::lock_guard<std::mutex> lock(datesLock_);
+  FActiveIndex.store(index);
+  return ++latestWatch_;
+}
+
+void TController::StoreDates(std::uint64_t watch, std::optional<double> notBefore, std::optional<double> notAfter) {
+  const std::lock_guard<std::mutex> lock(datesLock_);
+  if (watch != latestWatch_) return;
+  if (notBefore) FNotBefore.store(*notBefore);
+  if (notAfter) FNotAfter.store(*notAfter);
+}
+
+bool TController::ReadCertificateDates() {
+  int index = 0;
+  std::uint64_t watch = 0;
+  {
+    const std::lock_guard<std::mutex> lock(datesLock_);
+    index = FActiveIndex.load();
+    watch = ++latestWatch_;
+  }
+  return ReadCertificateDatesFor(index, watch);
+}
+
+bool TController::ReadCertificateDatesFor(int index, std::uint64_t watch) {
+  if (TheTable().count.load() == 0 || index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
+  const std::string configPath = ConfigurationPath(index);
+  std::ifstream certificate(CertificatePathFor(configPath));
+  if (!certificate) {
+    ShowMessageById(1514, {configPath});
+    return false;
+  }
+  const CertificateDates dates = ScanCertificate(certificate, LocalNowAsOleDate());
+  StoreDates(watch, dates.notBefore, dates.notAfter);
+  return dates.notAfter.has_value();
+}
+
+void TController::ExpiryTimerTick() {
+  double notBefore = 0;
+  double notAfter = 0;
+  {
+    const std::lock_guard<std::mutex> lock(datesLock_);
+    notBefore = FNotBefore.load();
+    notAfter = FNotAfter.load();
+  }
+  const ExpiryCheck check =
+      CheckExpiry(LocalNowAsOleDate(), notBefore, notAfter, {FShown2880, FShown1440, FShown60, FShown15});
+  FShown2880 = check.flags.shown2880;
+  FShown1440 = check.flags.shown1440;
+  FShown60 = check.flags.shown60;
+  FShown15 = check.flags.shown15;
+  FOutOfValidity.store(check.outOfValidity);
+  if (check.showReminder) ShowExpirationReminder();
+}
+
+void TController::ShowExpirationReminder() {
+  // The window belongs to the main thread; any other thread asks it through the command.
+  if (!OnMainWindowThread()) {
+    PostMessageA(static_cast<HWND>(TheSettings().hWnd), WM_COMMAND, kShowReminderCommand, 0);
+    return;
+  }
+  ShowReminderForm(LoadMessageText(kExpirationDateLabel) + LocaleDateTime(FNotAfter.load()));
+}
 
 }  // namespace corvix

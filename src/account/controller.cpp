@@ -12,11 +12,10 @@ TController& TheController() {
 }
 
 void TController::StartWatching(int index) {
-  FActiveIndex.store(index);
-  if (!ReadCertificateDates()) {
+  const std::uint64_t watch = BeginWatch(index);
+  if (!ReadCertificateDatesFor(index, watch)) {
     const double today = TodayAtMidnight();
-    FNotBefore.store(today);
-    FNotAfter.store(today);
+    StoreDates(watch, today, today);
   }
   routingOn_.store(true);
   expiryOn_.store(true);

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace corvix {
@@ -38,8 +41,9 @@ class TController {
   void StopWatching();
 
   // Reads the dates of the certificate beside the configuration at FActiveIndex; false when there is
-  // none (after message 1514 when the file cannot be opened).
+  // none (after message 1514 when the file cannot be opened). Any thread; creates no window.
   bool ReadCertificateDates();
+  // Main thread; from another thread it is handed to the main window.
   void ShowExpirationReminder();
 
   // Start-up: renews the package association when it names another program; true when the program's
@@ -64,6 +68,15 @@ class TController {
   void ExpiryTimerTick();
   void RoutingTimerTick();
   void PostTimerChange();
+
+  // Starts a new reading of the certificate dates; a reading that a newer one overtook stores nothing.
+  std::uint64_t BeginWatch(int index);
+  bool ReadCertificateDatesFor(int index, std::uint64_t watch);
+  void StoreDates(std::uint64_t watch, std::optional<double> notBefore, std::optional<double> notAfter);
+
+  // Keeps FActiveIndex and the two dates of one certificate together when connections come up at once.
+  std::mutex datesLock_;
+  std::uint64_t latestWatch_ = 0;
 
   std::atomic<bool> expiryOn_{false};
   std::atomic<bool> routingOn_{false};

@@ -45,8 +45,49 @@ std::vector<RouteCall> Installation::RouteCalls() const {
   return calls;
 }
 
+std::string CertificatePathBeside(const std::string& configPath) {
+  const std::size_t dot = configPath.rfind('.');
+  const std::size_t slash = configPath.find_last_of("\\/");
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? configPath.substr(0, dot) : configPath) + ".crt";
+}
+
+std::string CertificateText(const std::string& notBefore, const std::string& notAfter) {
+  return "Certificate:\r\n"
+         "    Data:\r\n"
+         "        Version: 3 (0x2)\r\n"
+         "        Serial Number: 2 (0x2)\r\n"
+         "        Signature Algorithm: sha256WithRSAEncryption\r\n"
+         "        Issuer: C=DE, O=Corvix Networks, CN=Corvix CA\r\n"
+         "        Validity\r\n"
+         "            Not Before: " +
+         notBefore +
+         "\r\n"
+         "            Not After : " +
+         notAfter +
+         "\r\n"
+         "        Subject: C=DE, O=Corvix Networks, CN=client\r\n";
+}
+
+void WriteLongValidCertificate(const std::string& configPath) {
+  WriteWholeFile(CertificatePathBeside(configPath),
+                 CertificateText("Jan  1 00:00:00 2020 GMT", "Dec 31 23:59:59 2099 GMT"));
+}
+
 void Installation::WriteConfig(const std::string& fileName, const std::string& text) const {
   WriteWholeFile(ConfigFolder() + "\\" + fileName, text);
+  WriteLongValidCertificate(ConfigFolder() + "\\" + fileName);
+}
+
+void Installation::WriteCertificate(const std::string& configFile, const std::string& notBefore,
+                                    const std::string& notAfter) const {
+  WriteWholeFile(CertificatePathBeside(ConfigFolder() + "\\" + configFile), CertificateText(notBefore, notAfter));
+}
+
+void Installation::RemoveCertificate(const std::string& configFile) const {
+  std::error_code error;
+  fs::remove(CertificatePathBeside(ConfigFolder() + "\\" + configFile), error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 void Installation::SetDaemonVersionLine(const std::string& line) const {

@@ -17,6 +17,13 @@ struct RouteCall {
   bool sawSystemRoot = false;
 };
 
+// The certificate path beside a configuration file: its extension replaced by ".crt".
+std::string CertificatePathBeside(const std::string& configPath);
+// A certificate dump holding the two validity lines.
+std::string CertificateText(const std::string& notBefore, const std::string& notAfter);
+// Writes a certificate valid from 2020 to 2099 beside `configPath`.
+void WriteLongValidCertificate(const std::string& configPath);
+
 class Installation {
  public:
   // Builds a fresh folder `name` under `root`, removing whatever an earlier run left there.
@@ -30,8 +37,14 @@ class Installation {
   std::string ConfigFolder() const { return folder_ + "\\config"; }
   std::string LogPath(const std::string& name) const { return folder_ + "\\log\\" + name + ".log"; }
 
-  // config\<fileName>, written as given (the daemon plays its "#fake" lines).
+  // config\<fileName>, written as given (the daemon plays its "#fake" lines), with a certificate
+  // beside it that is valid for years, as an installed configuration has.
   void WriteConfig(const std::string& fileName, const std::string& text) const;
+
+  // The certificate beside config\<configFile> (same name, ".crt"), with validity lines in the
+  // text dump's date layout ("Mar  1 08:00:00 2030 GMT").
+  void WriteCertificate(const std::string& configFile, const std::string& notBefore, const std::string& notAfter) const;
+  void RemoveCertificate(const std::string& configFile) const;
 
   // The first line "openvpn --version" prints; an empty line makes a daemon that prints nothing.
   void SetDaemonVersionLine(const std::string& line) const;

@@ -152,6 +152,7 @@ TEST_F(ScriptTest, ScriptsInAFolderWithABlankRunAndAPlantedProgramDoesNot) {
   std::filesystem::copy_file(Tool(), install_.Folder() + "\\my.exe", error);
   ASSERT_FALSE(error) << error.message();
   WriteWholeFile(folder + "\\a.ovpn", kConnectedConfig);
+  WriteLongValidCertificate(folder + "\\a.ovpn");
   WriteScript(folder, "a_pre.bat", {"note events.txt pre"});
   WriteScript(folder, "a_up.bat", {"note events.txt up"});
   WriteScript(folder, "a_down.bat", {"note events.txt down"});

@@ -1,0 +1,217 @@
+// The certificate-expiry reminder: the certificate beside the configuration, the 30-second check of a
+// connection that is up, the Expiration Date command, and a missing certificate.
+#include <windows.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "e2e_fixture.h"
+#include "resource_ids.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kReminderClass = "CorvixExpirationReminder";
+constexpr unsigned kShowReminder = 225;
+// The check runs every 30 s once the connection is up; the first one may come a little late on a busy
+// machine.
+constexpr Milliseconds kFirstCheck = 45s;
+
+SYSTEMTIME LocalTimeIn(std::chrono::minutes ahead) {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  FILETIME file = {};
+  SystemTimeToFileTime(&now, &file);
+  ULARGE_INTEGER ticks = {};
+  ticks.LowPart = file.dwLowDateTime;
+  ticks.HighPart = file.dwHighDateTime;
+  ticks.QuadPart += static_cast<ULONGLONG>(ahead.count()) * 60 * 10'000'000;
+  file.dwLowDateTime = ticks.LowPart;
+  file.dwHighDateTime = ticks.HighPart;
+  SYSTEMTIME later = {};
+  FileTimeToSystemTime(&file, &later);
+  later.wMilliseconds = 0;
+  return later;
+}
+
+std::string Padded(int value, int width, char fill) {
+  std::string text = std::to_string(value);
+  return std::string(text.size() < static_cast<std::size_t>(width) ? width - text.size() : 0, fill) + text;
+}
+
+// "Mar  1 08:00:00 2030 GMT", as the certificate dump writes its dates.
+std::string DumpDate(const SYSTEMTIME& time) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return std::string(kMonths[time.wMonth - 1]) + ' ' + Padded(time.wDay, 2, ' ') + ' ' + Padded(time.wHour, 2, '0') +
+         ':' + Padded(time.wMinute, 2, '0') + ':' + Padded(time.wSecond, 2, '0') + ' ' + std::to_string(time.wYear) +
+         " GMT";
+}
+
+// What the user's locale makes of a date: the short date, and the long time unless it is midnight.
+std::string ExpectedLabel(const SYSTEMTIME& time) {
+  char date[128] = {};
+  char clock[128] = {};
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, sizeof date);
+  std::string label = std::string("Expiration date: ") + date;
+  if (time.wHour != 0 || time.wMinute != 0 || time.wSecond != 0) {
+    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, clock, sizeof clock);
+    label += std::string(" ") + clock;
+  }
+  return label;
+}
+
+std::string WindowText(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+class ReminderTest : public E2eTest {
+ protected:
+  HWND Reminder() const { return FindProcessWindow(program_->Id(), kReminderClass, "CorVix"); }
+
+  // The reminder window once it is visible; nullptr after `deadline`.
+  HWND WaitForVisibleReminder(Milliseconds deadline = kDeadline) const {
+    HWND reminder = nullptr;
+    WaitUntil(
+        [&] {
+          reminder = Reminder();
+          return reminder && IsWindowVisible(reminder);
+        },
+        deadline);
+    return reminder && IsWindowVisible(reminder) ? reminder : nullptr;
+  }
+
+  int ReminderWindowCount() const {
+    struct Count {
+      DWORD process;
+      int windows = 0;
+    } count{program_->Id()};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* count = reinterpret_cast<Count*>(data);
+          DWORD process = 0;
+          GetWindowThreadProcessId(window, &process);
+          char className[64] = {};
+          GetClassNameA(window, className, sizeof className);
+          if (process == count->process && std::string(className) == kReminderClass) ++count->windows;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.windows;
+  }
+
+  static std::string DateLabel(HWND reminder) { return WindowText(GetDlgItem(reminder, IDC_REMINDER_DATE)); }
+};
+
+TEST_F(ReminderTest, ACertificateEndingInMinutesIsRemindedAtTheFirstCheckOfTheConnection) {
+  const SYSTEMTIME notAfter = LocalTimeIn(std::chrono::minutes(5));
+  install_.WriteConfig("a.ovpn", "");
+  install_.WriteCertificate("a.ovpn", "Jan  1 00:00:00 2020 GMT", DumpDate(notAfter));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  // Nothing is reminded before a connection is up.
+  EXPECT_EQ(Reminder(), nullptr);
+
+  ConnectAndWait(0, "a");
+  const auto connected = std::chrono::steady_clock::now();
+  const HWND reminder = WaitForVisibleReminder(kFirstCheck);
+  ASSERT_NE(reminder, nullptr) << "no reminder within " << kFirstCheck.count() << " ms; " << ErrorSummary();
+  std::cout << "[ reminder ] shown "
+            << std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - connected).count()
+            << " ms after the connection came up\n";
+  EXPECT_EQ(DateLabel(reminder), ExpectedLabel(notAfter));
+  EXPECT_EQ(ReminderWindowCount(), 1);
+}
+
+TEST_F(ReminderTest, ExpirationDateCommandShowsTheWindowAndClosingOnlyHidesIt) {
+  SYSTEMTIME notAfter = {};
+  notAfter.wYear = 2030;
+  notAfter.wMonth = 1;
+  notAfter.wDay = 10;
+  install_.WriteConfig("a.ovpn", "#fake wait\n");
+  install_.WriteCertificate("a.ovpn", "Jan  1 00:00:00 2020 GMT", "Jan 10 00:00:00 2030 GMT");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+
+  // Two requests at once make one window.
+  ASSERT_TRUE(Command(kShowReminder));
+  ASSERT_TRUE(Command(kShowReminder));
+  const HWND reminder = WaitForVisibleReminder();
+  ASSERT_NE(reminder, nullptr) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(ReminderWindowCount(), 1);
+  // A midnight end date is shown without its time.
+  EXPECT_EQ(DateLabel(reminder), ExpectedLabel(notAfter));
+
+  RECT client = {};
+  GetClientRect(reminder, &client);
+  EXPECT_EQ(client.right - client.left, 726);
+  EXPECT_EQ(client.bottom - client.top, 90);
+  RECT frame = {};
+  GetWindowRect(reminder, &frame);
+  EXPECT_EQ(frame.left, 189);
+  EXPECT_EQ(frame.top, 182);
+  const LONG_PTR style = GetWindowLongPtrA(reminder, GWL_STYLE);
+  EXPECT_TRUE(GetWindowLongPtrA(reminder, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_EQ(GetWindow(reminder, GW_OWNER), nullptr);
+  // The date label sits at 416,32 and is at least its designed 169 x 16.
+  const HWND label = GetDlgItem(reminder, IDC_REMINDER_DATE);
+  RECT labelArea = {};
+  GetWindowRect(label, &labelArea);
+  MapWindowPoints(nullptr, reminder, reinterpret_cast<POINT*>(&labelArea), 2);
+  EXPECT_EQ(labelArea.left, 416);
+  EXPECT_EQ(labelArea.top, 32);
+  EXPECT_GE(labelArea.right - labelArea.left, 169);
+  EXPECT_GE(labelArea.bottom - labelArea.top, 16);
+  EXPECT_LE(labelArea.right, 726);
+
+  // A visible reminder stays where the user put it.
+  SetWindowPos(reminder, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(Command(kShowReminder));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  GetWindowRect(reminder, &frame);
+  EXPECT_EQ(frame.left, 300);
+  EXPECT_EQ(frame.top, 250);
+
+  // Closing, by WM_CLOSE or by the close button, hides the window; the command shows the same one.
+  for (const auto& [how, close] :
+       {std::pair<const char*, UINT>{"WM_CLOSE", WM_CLOSE}, {"close button", WM_SYSCOMMAND}}) {
+    PostMessageA(reminder, close, close == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(reminder); })) << how;
+    EXPECT_TRUE(IsWindow(reminder)) << how;
+    EXPECT_TRUE(program_->Running()) << how;
+    ASSERT_TRUE(Command(kShowReminder));
+    EXPECT_EQ(WaitForVisibleReminder(), reminder) << how;
+    EXPECT_EQ(DateLabel(reminder), ExpectedLabel(notAfter)) << how;
+  }
+}
+
+TEST_F(ReminderTest, AMissingCertificateIsReportedAtStartUpAndWhenTheConnectionComesUp) {
+  install_.WriteConfig("a.ovpn", "");
+  install_.RemoveCertificate("a.ovpn");
+  const std::string message = "Could not open config file for reading: (" + install_.ConfigFolder() + "\\a.ovpn)";
+  ASSERT_TRUE(Launch());
+  AnswerBox(kProgramCaption, message);
+  ASSERT_NE(program_->WaitForMainWindow(), nullptr) << ErrorSummary();
+
+  // The connection's own thread reads the dates when it comes up and reports the file again.
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  AnswerBox(kProgramCaption, message);
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+
+  // Without a certificate the end date is today at midnight.
+  SYSTEMTIME today = {};
+  GetLocalTime(&today);
+  today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+  ASSERT_TRUE(Command(kShowReminder));
+  const HWND reminder = WaitForVisibleReminder();
+  ASSERT_NE(reminder, nullptr) << ErrorSummary();
+  EXPECT_EQ(DateLabel(reminder), ExpectedLabel(today));
+}
+
+}  // namespace
+}  // namespace e2e
