@@ -72,10 +72,13 @@ class PackageTest : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    install_.WriteConfig("old.ovpn", "remote old.example\n");
-    install_.WriteConfig("old.crt", "certificate\n");
-    fs::create_directories(install_.ConfigFolder() + "\\keep");
-    install_.WriteConfig("keep\\inner.ovpn", "remote inner.example\n");
+    // The files as they are, without the certificates WriteConfig adds: an import ends the program
+    // before it reads any.
+    const std::string folder = install_.ConfigFolder();
+    WriteWholeFile(folder + "\\old.ovpn", "remote old.example\n");
+    WriteWholeFile(folder + "\\old.crt", "certificate\n");
+    fs::create_directories(folder + "\\keep");
+    WriteWholeFile(folder + "\\keep\\inner.ovpn", "remote inner.example\n");
     before_ = FolderFiles(install_.ConfigFolder());
   }
 
