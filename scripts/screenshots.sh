@@ -64,7 +64,7 @@ sleep 1.5
 poke key 40 2   # down twice: the first configuration's entry is highlighted
 sleep 0.8
 shot
-crop tray-menu 880 300 400 500
+crop tray-menu 880 530 400 270
 poke key 27 3
 sleep 0.5
 
