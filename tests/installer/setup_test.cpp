@@ -30,6 +30,14 @@ constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVers
 constexpr const char* kExtensionKey = "Software\\Classes\\.corvix";
 constexpr const char* kClassKey = "Software\\Classes\\corvixfile";
 constexpr const char* kLinkName = "\\Corvix GUI.lnk";
+constexpr const char* kConfiguration = "remote vpn.example.com 1194\n";
+// The client certificate beside the configuration; without it the program would stop at start-up to
+// say that it is missing.
+constexpr const char* kCertificate =
+    "Certificate:\r\n"
+    "        Validity\r\n"
+    "            Not Before: Jan  1 00:00:00 2020 GMT\r\n"
+    "            Not After : Dec 31 23:59:59 2099 GMT\r\n";
 constexpr const char* kUninstaller = "corvixgui-uninstall.exe";
 constexpr DWORD kExitProgramRunning = 3;
 constexpr DWORD kExitNoDaemon = 4;
@@ -134,7 +142,8 @@ TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
   // The daemon's installer records its folder with a trailing backslash; config exists, log does not.
   WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "", folder_ + "\\");
   ASSERT_TRUE(CreateDirectoryA(Installed("config").c_str(), nullptr));
-  WriteWholeFile(Installed("config\\office.ovpn"), "remote vpn.example.com 1194\n");
+  WriteWholeFile(Installed("config\\office.ovpn"), kConfiguration);
+  WriteWholeFile(Installed("config\\office.crt"), kCertificate);
 
   ASSERT_EQ(Run(setupExe_, "/S"), 0u);
 
@@ -142,7 +151,8 @@ TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
   EXPECT_EQ(ReadWholeFile(exe), ReadWholeFile(programExe_));
   EXPECT_TRUE(FileExists(Installed(kUninstaller)));
   EXPECT_TRUE(FolderExists(Installed("log")));
-  EXPECT_EQ(ReadWholeFile(Installed("config\\office.ovpn")), "remote vpn.example.com 1194\n");
+  EXPECT_EQ(ReadWholeFile(Installed("config\\office.ovpn")), kConfiguration);
+  EXPECT_EQ(ReadWholeFile(Installed("config\\office.crt")), kCertificate);
   // The program appends config, log and bin\openvpn.exe to this folder.
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, ""), folder_);
   EXPECT_EQ(LinkTarget(startMenuLink_), exe);
@@ -195,7 +205,8 @@ TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kExtensionKey));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClassKey));
   // Kept: the user's configurations and logs, and the daemon.
-  EXPECT_EQ(ReadWholeFile(Installed("config\\office.ovpn")), "remote vpn.example.com 1194\n");
+  EXPECT_EQ(ReadWholeFile(Installed("config\\office.ovpn")), kConfiguration);
+  EXPECT_EQ(ReadWholeFile(Installed("config\\office.crt")), kCertificate);
   EXPECT_EQ(ReadWholeFile(Installed("log\\office.log")), "Initialization Sequence Completed\r\n");
   EXPECT_EQ(ReadWholeFile(Installed("bin\\openvpn.exe")), ReadWholeFile(daemonExe_));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kDaemonKey));
@@ -207,7 +218,8 @@ TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
 TEST_F(SetupTest, SilentInstallOverAProgramWithAConnectionWaitsForItsUser) {
   WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "", folder_);
   ASSERT_TRUE(CreateDirectoryA(Installed("config").c_str(), nullptr));
-  WriteWholeFile(Installed("config\\office.ovpn"), "remote vpn.example.com 1194\n");
+  WriteWholeFile(Installed("config\\office.ovpn"), kConfiguration);
+  WriteWholeFile(Installed("config\\office.crt"), kCertificate);
   ASSERT_EQ(Run(setupExe_, "/S"), 0u);
   WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, "enable_auto_connect", "0");
   const std::string exe = Installed("bin\\corvixgui.exe");
