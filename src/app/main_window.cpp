@@ -47,6 +47,8 @@ void ToggleAutoConnect() {
   controller.FAutoConnect = !controller.FAutoConnect;
   TheSettings().enable_auto_connect.assign(1, controller.FAutoConnect ? '1' : '0');
   WriteSetting("enable_auto_connect", TheSettings().enable_auto_connect);
+  // The menus are rebuilt only while nothing is connected: the mark follows the switch at once.
+  SetMainMenuCheck(228, controller.FAutoConnect);
 }
 
 void ShowStatusWindow(int index) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "controller.h"
 #include "tray_icon.h"
+#include "tray_menus.h"
 #include "win_test_support.h"
 
 namespace corvix {
@@ -55,6 +57,20 @@ TEST_F(MainWindowTest, TaskbarCreatedAddsTheIconAgainWithTheCurrentState) {
   record.state = ConnectionState::Disconnected;
   SendMessageA(window_, TaskbarCreatedMessage(), 0, 0);
   EXPECT_EQ(CurrentTrayTip().find("office"), std::string::npos) << CurrentTrayTip();
+}
+
+// The menus are rebuilt only while nothing is connected; the switch's mark must follow it anyway.
+TEST_F(MainWindowTest, AutoConnectMarkFollowsTheSwitchWhileAConnectionIsUp) {
+  TheTable().records[0].config_name = "office";
+  TheTable().records[0].state = ConnectionState::Connected;
+  TheTable().count = 1;
+  const bool initially = TheController().FAutoConnect;
+  for (bool expected : {!initially, initially}) {
+    SendMessageA(window_, WM_COMMAND, 228, 0);
+    EXPECT_EQ(TheController().FAutoConnect, expected);
+    EXPECT_EQ((GetMenuState(MainTrayMenu(), 228, MF_BYCOMMAND) & MF_CHECKED) != 0, expected);
+    EXPECT_EQ(TheSettings().enable_auto_connect, expected ? "1" : "0");
+  }
 }
 
 }  // namespace
