@@ -13,6 +13,7 @@
 #include "program.h"
 #include "registry_snapshot.h"
 #include "setup_support.h"
+#include "status_window.h"
 
 namespace setup_test {
 namespace {
@@ -240,7 +241,11 @@ TEST_F(SetupTest, SilentInstallOverAProgramWithAConnectionWaitsForItsUser) {
     ASSERT_TRUE(program.Start(exe, ""));
     ASSERT_NE(program.WaitForMainWindow(), nullptr);
     ASSERT_TRUE(program.PostCommand(300));
-    ASSERT_TRUE(WaitUntil([&] { return e2e::CountDaemonsUnder(folder_) == 1; })) << "no connection";
+    // The program counts a connection from the moment its monitor takes the daemon's output, a little
+    // after the daemon's process appears; a close in that gap would end the program without a question.
+    const e2e::StatusWindow status = e2e::StatusWindow::WaitFor(program.Id(), "office");
+    ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << "no connection: " << status.StateLine();
+    ASSERT_EQ(e2e::CountDaemonsUnder(folder_), 1);
     // An old time on the installed file shows whether the setup wrote it again.
     const FILETIME old = {0, 0x01D00000};
     {
