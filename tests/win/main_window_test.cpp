@@ -61,6 +61,31 @@ TEST_F(MainWindowTest, TaskbarCreatedAddsTheIconAgainWithTheCurrentState) {
 
 // The menus are rebuilt only while nothing is connected; the switch's mark must follow it anyway.
 TEST_F(MainWindowTest, AutoConnectMarkFollowsTheSwitchWhileAConnectionIsUp) {
+  // The command stores the switch under the settings key: give it one, and leave the key as it was.
+  constexpr const char* kSettingsKey = "Software\\CorVIX-GUI";
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition),
+            ERROR_SUCCESS);
+  char stored[8] = {};
+  DWORD size = sizeof stored;
+  const bool hadValue = RegQueryValueExA(key, "enable_auto_connect", nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(stored), &size) == ERROR_SUCCESS;
+  const auto restore = [&] {
+    if (disposition == REG_CREATED_NEW_KEY) {
+      RegCloseKey(key);
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, kSettingsKey);
+      return;
+    }
+    if (hadValue) {
+      RegSetValueExA(key, "enable_auto_connect", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored), size);
+    } else {
+      RegDeleteValueA(key, "enable_auto_connect");
+    }
+    RegCloseKey(key);
+  };
+
   TheTable().records[0].config_name = "office";
   TheTable().records[0].state = ConnectionState::Connected;
   TheTable().count = 1;
@@ -71,6 +96,7 @@ TEST_F(MainWindowTest, AutoConnectMarkFollowsTheSwitchWhileAConnectionIsUp) {
     EXPECT_EQ((GetMenuState(MainTrayMenu(), 228, MF_BYCOMMAND) & MF_CHECKED) != 0, expected);
     EXPECT_EQ(TheSettings().enable_auto_connect, expected ? "1" : "0");
   }
+  restore();
 }
 
 }  // namespace
