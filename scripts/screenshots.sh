@@ -19,6 +19,7 @@ rm -rf "$install"
 mkdir -p "$install/bin" "$install/config" "$install/log" docs
 cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
 cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
+cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$install/"  # records route commands, never runs them
 cp scripts/screenshots/*.ovpn "$install/config/"
 # A client certificate that ends in a day and a half, so the reminder has a date to show.
 {
