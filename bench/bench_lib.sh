@@ -63,3 +63,19 @@ bench_settings() {
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+
+# The Linux processes of this benchmark's prefix whose command line matches PATTERN.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1" || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+  done
+}
+
+# CPU time (user + system, in clock ticks) used so far by a process, and by this prefix's wine server.
+ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+server_ticks() {
+  local pid ticks=0
+  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(ticks_of "$pid"))); done
+  echo "$ticks"
+}

@@ -38,18 +38,6 @@ client
 CONF
 bench_settings "show_balloon=0" "silent_connection=1" "enable_auto_connect=0"
 
-prefix_pids() {
-  local pid
-  for pid in $(pgrep -f "$1" || true); do
-    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
-  done
-}
-ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-server_ticks() {
-  local pid ticks=0
-  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(ticks_of "$pid"))); done
-  echo "$ticks"
-}
 route_runs() { if [ -f "$INSTALL/route.record" ]; then wc -l <"$INSTALL/route.record"; else echo 0; fi; }
 probe() { wine "$INSTALL/gui_probe.exe" "$@" >/dev/null 2>&1; }
 

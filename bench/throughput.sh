@@ -75,21 +75,7 @@ start_product() {
   PRODUCT_PID=$!
 }
 
-# The Linux processes of this benchmark's prefix whose command line matches PATTERN.
-prefix_pids() {
-  local pid
-  for pid in $(pgrep -f "$1" || true); do
-    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
-  done
-}
-
-# CPU time (user + system, in clock ticks) used so far by the wine server and by the display.
-ticks_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-server_ticks() {
-  local pid ticks=0
-  for pid in $(prefix_pids wineserver); do ticks=$((ticks + $(ticks_of "$pid"))); done
-  echo "$ticks"
-}
+# CPU time of the display (the wine server's and any process's come from bench_lib.sh).
 display_ticks() {
   if [ -n "$XVFB_PID" ]; then ticks_of "$XVFB_PID"; else echo 0; fi
 }
