@@ -124,6 +124,29 @@ void Program::Terminate() {
   WaitForSingleObject(process_, 10000);
 }
 
+std::vector<HWND> VisibleDialogsOf(DWORD processId, const char* caption) {
+  struct Query {
+    DWORD processId;
+    const char* caption;
+    std::vector<HWND> found;
+  } query{processId, caption, {}};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto& query = *reinterpret_cast<Query*>(parameter);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != query.processId || !IsWindowVisible(window)) return TRUE;
+        char className[16] = {};
+        char title[128] = {};
+        GetClassNameA(window, className, sizeof className);
+        GetWindowTextA(window, title, sizeof title);
+        if (lstrcmpA(className, "#32770") == 0 && lstrcmpA(title, query.caption) == 0) query.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&query));
+  return query.found;
+}
+
 HWND FindProcessWindow(DWORD processId, const char* className, const char* title) {
   WindowQuery query{processId, className, title, nullptr};
   EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -45,6 +46,9 @@ class Program {
 
 // Top-level windows of `processId` with this class (and title, when given).
 HWND FindProcessWindow(DWORD processId, const char* className, const char* title);
+
+// The visible dialogs ("#32770") of `processId` whose caption is exactly `caption`, in window order.
+std::vector<HWND> VisibleDialogsOf(DWORD processId, const char* caption);
 
 // Ends every openvpn.exe whose program file lies under `folder` (leftovers of a scenario); returns how many.
 int KillDaemonsUnder(const std::string& folder);

@@ -1,6 +1,6 @@
 #include "prompt_dialog.h"
 
-#include <vector>
+#include "program.h"
 
 namespace e2e {
 
@@ -8,38 +8,13 @@ namespace {
 
 constexpr UINT kSendTimeoutMs = 5000;
 
-struct DialogQuery {
-  DWORD processId;
-  const char* caption;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM parameter) {
-  auto& query = *reinterpret_cast<DialogQuery*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != query.processId || !IsWindowVisible(window)) return TRUE;
-  char className[16] = {};
-  GetClassNameA(window, className, sizeof className);
-  char title[128] = {};
-  GetWindowTextA(window, title, sizeof title);
-  if (lstrcmpA(className, "#32770") == 0 && lstrcmpA(title, query.caption) == 0) query.found.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> OpenDialogs(DWORD processId, const char* caption) {
-  DialogQuery query{processId, caption, {}};
-  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&query));
-  return query.found;
-}
-
 }  // namespace
 
 PromptDialog PromptDialog::WaitFor(DWORD processId, const char* caption, Milliseconds deadline, HWND other) {
   HWND window = nullptr;
   WaitUntil(
       [&] {
-        for (HWND candidate : OpenDialogs(processId, caption)) {
+        for (HWND candidate : VisibleDialogsOf(processId, caption)) {
           if (candidate != other) window = candidate;
         }
         return window != nullptr;
@@ -48,7 +23,7 @@ PromptDialog PromptDialog::WaitFor(DWORD processId, const char* caption, Millise
   return PromptDialog(window);
 }
 
-bool PromptDialog::AnyOpen(DWORD processId, const char* caption) { return !OpenDialogs(processId, caption).empty(); }
+bool PromptDialog::AnyOpen(DWORD processId, const char* caption) { return !VisibleDialogsOf(processId, caption).empty(); }
 
 bool PromptDialog::WaitUntilGone(Milliseconds deadline) const {
   return WaitUntil([&] { return !Exists() || !IsWindowVisible(window_); }, deadline);

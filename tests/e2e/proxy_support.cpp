@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "program.h"
+
 namespace e2e {
 
 namespace {
@@ -33,31 +35,6 @@ void SetNumber(HKEY key, const char* name, DWORD number) {
   EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
             ERROR_SUCCESS)
       << name;
-}
-
-struct VisibleDialogs {
-  DWORD processId;
-  const char* caption;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM parameter) {
-  auto& query = *reinterpret_cast<VisibleDialogs*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != query.processId || !IsWindowVisible(window)) return TRUE;
-  char className[16] = {};
-  char caption[128] = {};
-  GetClassNameA(window, className, sizeof className);
-  GetWindowTextA(window, caption, sizeof caption);
-  if (lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, query.caption) == 0) query.found.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> VisibleDialogsOf(DWORD processId, const char* caption) {
-  VisibleDialogs query{processId, caption, {}};
-  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&query));
-  return query.found;
 }
 
 }  // namespace
