@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "output_rules.h"
 #include "text.h"
 
 namespace corvix {
@@ -118,7 +119,7 @@ bool IsPlainRouteAddCommand(std::string_view command) {
 }
 
 RouteLineUse NextRouteLineUse(std::string_view line, int& routeLinesSeen) {
-  if (!Contains(line, kRouteAddText)) return RouteLineUse::None;
+  if (!IsRouteAddLine(line)) return RouteLineUse::None;
   if (routeLinesSeen < 3) ++routeLinesSeen;  // later lines all go nowhere; the count cannot overflow
   if (routeLinesSeen == 1) return RouteLineUse::ServerRoute;
   if (routeLinesSeen == 2) return RouteLineUse::DefaultRoute;
