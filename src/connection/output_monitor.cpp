@@ -73,12 +73,13 @@ void OnReconnected(RunTicket ticket) {
 }
 
 // The tests both Connecting and Reconnecting make; only the reaction to the marker differs.
-void OnActiveLine(RunTicket ticket, const std::string& line, void (*onConnected)(RunTicket)) {
+void OnActiveLine(RunTicket ticket, const std::string& line, AuthenticationFailureTally& failures,
+                  void (*onConnected)(RunTicket)) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
   if (verdict.connected) onConnected(ticket);
-  if (verdict.authenticationFailure) {
+  if (failures.Count(verdict)) {
     record.failed_attempts.fetch_add(1);
     record.auth_failed = 1;
     record.restart = true;
@@ -116,15 +117,21 @@ void HandRouteLine(RunTicket ticket, const std::string& line, int& routeLines) {
   }
 }
 
+// What the monitor keeps from one line of a run to the next.
+struct RunLines {
+  int routeLines = 0;
+  AuthenticationFailureTally failures;
+};
+
 // A line that moves the state on is offered to the handler of the new state too.
-void HandleLine(RunTicket ticket, const std::string& line, int& routeLines) {
+void HandleLine(RunTicket ticket, const std::string& line, RunLines& run) {
   ConnectionRecord& record = RecordOf(ticket.index);
   if (record.state.load() == S::Connecting) {
-    HandRouteLine(ticket, line, routeLines);
-    OnActiveLine(ticket, line, OnFirstConnect);
+    HandRouteLine(ticket, line, run.routeLines);
+    OnActiveLine(ticket, line, run.failures, OnFirstConnect);
   }
   if (record.state.load() == S::Connected) OnConnectedLine(ticket, line);
-  if (record.state.load() == S::Reconnecting) OnActiveLine(ticket, line, OnReconnected);
+  if (record.state.load() == S::Reconnecting) OnActiveLine(ticket, line, run.failures, OnReconnected);
 }
 
 // A run that ends badly: its window shows why, comes to the front, and the message follows.
@@ -214,12 +221,12 @@ void MonitorRun(RunTicket ticket) {
   std::string line;
   const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
   ReadResult result;
-  int routeLines = 0;
+  RunLines runLines;
   while ((result = ReadDaemonLine(output, index, buffer, line)) == ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
-    HandleLine(ticket, line, routeLines);
+    HandleLine(ticket, line, runLines);
   }
   FlushLogLines(index);
   log.Close();

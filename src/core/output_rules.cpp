@@ -9,22 +9,44 @@ namespace corvix {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kAuthenticationFailures = {
+// What older daemons print when the private key's pass phrase is wrong or missing.
+constexpr std::array<std::string_view, 3> kKeyPasswordReasons = {
     "TLS Error: Need PEM pass phrase for private key",
     "EVP_DecryptFinal:bad decrypt",
     "PKCS12_parse:mac verify failure",
+};
+
+// Today's daemon ends a wrong pass phrase with this, whichever TLS library gave its reason before.
+constexpr std::string_view kKeyPasswordSummary = "private key password verification failed";
+
+constexpr std::array<std::string_view, 3> kOtherFailures = {
     "Received AUTH_FAILED control message",
+    // Any form of the control message: "AUTH_FAILED" alone or with ",<reason>" after it.
+    "Received control message: AUTH_FAILED",
     "Auth username is empty",
 };
 
-constexpr std::string_view kAssignedIpText = "Notified TAP-Win32 driver to set a DHCP IP";
-// The daemon prints "<text>/netmask of <address>/...": the address sits this far from the text's start.
-constexpr std::size_t kAssignedIpOffset = 54;
+// Older daemons and OpenSSL name the end of validity one way, mbed TLS another.
+constexpr std::array<std::string_view, 2> kCertificateExpired = {
+    "error=certificate has expired",
+    "The certificate validity has expired",
+};
+constexpr std::array<std::string_view, 2> kCertificateNotYetValid = {
+    "error=certificate is not yet valid",
+    "The certificate validity starts in the future",
+};
+
+// The daemon prints "<text>/netmask of <address>/...": the address starts this far after the text's end.
+constexpr std::array<std::string_view, 2> kAssignedIpTexts = {
+    "Notified TAP-Win32 driver to set a DHCP IP",
+    "Notified TAP-Windows driver to set a DHCP IP",
+};
+constexpr std::size_t kAssignedIpDistance = 12;
 constexpr std::size_t kAssignedIpCapacity = 15;
 
-bool IsAuthenticationFailure(std::string_view line) {
-  return std::any_of(kAuthenticationFailures.begin(), kAuthenticationFailures.end(),
-                     [line](std::string_view text) { return Contains(line, text); });
+template <std::size_t N>
+bool ContainsAny(std::string_view line, const std::array<std::string_view, N>& texts) {
+  return std::any_of(texts.begin(), texts.end(), [line](std::string_view text) { return Contains(line, text); });
 }
 
 bool IsStillConnecting(ConnectionState state) {
@@ -36,11 +58,21 @@ bool IsStillConnecting(ConnectionState state) {
 ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker) {
   ConnectingLineVerdict verdict;
   verdict.connected = Contains(line, connectedMarker);
-  verdict.authenticationFailure = IsAuthenticationFailure(line);
-  verdict.certificateExpired = Contains(line, "error=certificate has expired");
-  verdict.certificateNotYetValid = Contains(line, "error=certificate is not yet valid");
-  if (Contains(line, kAssignedIpText)) verdict.assignedIp = ExtractAssignedIp(line);
+  verdict.keyPasswordReason = ContainsAny(line, kKeyPasswordReasons);
+  verdict.keyPasswordSummary = Contains(line, kKeyPasswordSummary);
+  verdict.authenticationFailure =
+      verdict.keyPasswordReason || verdict.keyPasswordSummary || ContainsAny(line, kOtherFailures);
+  verdict.certificateExpired = ContainsAny(line, kCertificateExpired);
+  verdict.certificateNotYetValid = ContainsAny(line, kCertificateNotYetValid);
+  if (ContainsAny(line, kAssignedIpTexts)) verdict.assignedIp = ExtractAssignedIp(line);
   return verdict;
+}
+
+bool AuthenticationFailureTally::Count(const ConnectingLineVerdict& verdict) {
+  if (!verdict.authenticationFailure) return false;
+  const bool repeatsCountedReason = verdict.keyPasswordSummary && !verdict.keyPasswordReason && keyReasonCounted_;
+  if (verdict.keyPasswordReason) keyReasonCounted_ = true;
+  return !repeatsCountedReason;
 }
 
 bool IsRouteAddLine(std::string_view line) { return Contains(line, "route ADD "); }
@@ -48,9 +80,15 @@ bool IsRouteAddLine(std::string_view line) { return Contains(line, "route ADD ")
 bool IsRestartingLine(std::string_view line) { return Contains(line, "process restarting"); }
 
 std::string ExtractAssignedIp(std::string_view line) {
-  const std::size_t textStart = line.find(kAssignedIpText);
-  if (textStart == std::string_view::npos) return {};
-  const std::size_t addressStart = textStart + kAssignedIpOffset;
+  std::size_t addressStart = std::string_view::npos;
+  for (std::string_view text : kAssignedIpTexts) {
+    const std::size_t textStart = line.find(text);
+    if (textStart != std::string_view::npos) {
+      addressStart = textStart + text.size() + kAssignedIpDistance;
+      break;
+    }
+  }
+  if (addressStart == std::string_view::npos) return {};
   if (addressStart >= line.size()) return {};
   std::string_view address = line.substr(addressStart, kAssignedIpCapacity);
   return std::string(address.substr(0, address.find_first_of("/ ")));

@@ -12,6 +12,8 @@ namespace corvix {
 struct ConnectingLineVerdict {
   bool connected = false;               // holds the connected marker
   bool authenticationFailure = false;   // one of the failure texts, counted once per line
+  bool keyPasswordReason = false;       // the TLS library's own reason for a wrong pass phrase
+  bool keyPasswordSummary = false;      // the daemon's closing "private key password verification failed"
   bool certificateExpired = false;
   bool certificateNotYetValid = false;
   std::optional<std::string> assignedIp;  // set when the line announces the DHCP address (may be empty)
@@ -19,11 +21,23 @@ struct ConnectingLineVerdict {
 
 ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker);
 
+// The failures of one run. A wrong pass phrase is one failure, though a daemon may name it on two lines:
+// the TLS library's reason first, then its own summary.
+class AuthenticationFailureTally {
+ public:
+  // True when the line adds a failure to the record's count.
+  bool Count(const ConnectingLineVerdict& verdict);
+
+ private:
+  bool keyReasonCounted_ = false;
+};
+
 bool IsRouteAddLine(std::string_view line);     // "route ADD "
 bool IsRestartingLine(std::string_view line);   // "process restarting"
 
-// The address 54 characters after the start of "Notified TAP-Win32 driver to set a DHCP IP": at most
-// 15 characters, cut at the first "/" or blank; empty when the line ends before it.
+// The address 12 characters after the end of "Notified TAP-Win32 driver to set a DHCP IP" (or of the
+// "TAP-Windows" form of that text): at most 15 characters, cut at the first "/" or blank; empty when the
+// line ends before it.
 std::string ExtractAssignedIp(std::string_view line);
 
 // What the monitor does once the daemon's output has ended, decided from the record's state.

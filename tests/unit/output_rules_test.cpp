@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvix {
 namespace {
@@ -56,6 +57,37 @@ TEST(ReadConnectingLine, RecognisesDaemonLines) {
        false, ""},
       {"Thu Mar 05 14:07:01 2026 TAP-WIN32 device [Local Area Connection 2] opened: \\\\.\\Global\\{8F3A}.tap",
        kSequenceCompleted, false, false, false, false, std::nullopt},
+      // Today's daemon, exactly as it prints its lines.
+      {"2026-12-15 21:55:16 Initialization Sequence Completed", kSequenceCompleted, true, false, false, false,
+       std::nullopt},
+      {"2026-12-15 21:55:16 AUTH: Received control message: AUTH_FAILED", kSequenceCompleted, false, true, false, false,
+       std::nullopt},
+      {"2026-12-15 21:55:16 AUTH: Received control message: AUTH_FAILED,Invalid username or password",
+       kSequenceCompleted, false, true, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 AUTH: Received control message: AUTH_FAILED,TEMP[backoff 10s]: server busy",
+       kSequenceCompleted, false, true, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 SIGTERM[soft,auth-failure] received, process exiting", kSequenceCompleted, false, false,
+       false, false, std::nullopt},
+      {"2026-12-15 21:55:16 AUTH: Received control message: PUSH_REPLY,route-gateway 10.8.0.1", kSequenceCompleted,
+       false, false, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 tls_ctx_load_priv_file:587: PK - Given private key password does not allow for correct "
+       "decryption",
+       kSequenceCompleted, false, false, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 Error: private key password verification failed", kSequenceCompleted, false, true, false,
+       false, std::nullopt},
+      {"2026-12-15 21:55:16 Exiting due to fatal error", kSequenceCompleted, false, false, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 ERROR: Auth username is empty", kSequenceCompleted, false, true, false, false,
+       std::nullopt},
+      {"2026-12-15 21:55:16 VERIFY ERROR: depth=0, subject=CN=server, serial=01: The certificate validity has expired",
+       kSequenceCompleted, false, false, true, false, std::nullopt},
+      {"2026-12-15 21:55:16 VERIFY ERROR: depth=1, subject=CN=ca, serial=02: The certificate validity starts in the "
+       "future",
+       kSequenceCompleted, false, false, false, true, std::nullopt},
+      {"2026-12-15 21:55:16 VERIFY ERROR: depth=0, subject=CN=server, serial=01: The CRL is expired",
+       kSequenceCompleted, false, false, false, false, std::nullopt},
+      {"2026-12-15 21:55:16 Notified TAP-Windows driver to set a DHCP IP/netmask of 10.8.0.6/255.255.255.0 on "
+       "interface {8F3A} [DHCP-serv: 10.8.0.254, lease-time: 31536000]",
+       kSequenceCompleted, false, false, false, false, "10.8.0.6"},
   };
   for (const LineCase& c : cases) {
     const ConnectingLineVerdict verdict = ReadConnectingLine(c.line, c.marker);
@@ -81,9 +113,50 @@ TEST(ExtractAssignedIp, TakesAtMostFifteenCharactersAtTheFixedOffset) {
       {text, ""},
       {"Notified TAP-Win32 driver to set a DHCP IP", ""},
       {"no address announced here", ""},
+      {"2026-12-15 21:55:16 Notified TAP-Windows driver to set a DHCP IP/netmask of 10.8.0.6/255.255.255.0",
+       "10.8.0.6"},
+      {"Notified TAP-Windows driver to set a DHCP IP/netmask of 192.168.100.200 on", "192.168.100.200"},
+      {"Notified TAP-Windows driver to set a DHCP IP/netmask of ", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractAssignedIp(c.line), c.ip) << c.line;
+  }
+}
+
+// The lines one run prints, in order, and how many failures the record counts for them.
+TEST(AuthenticationFailureTally, CountsOneWrongPassPhraseOnce) {
+  const std::string stamp = "2026-12-15 21:55:16 ";
+  const std::string summary = stamp + "Error: private key password verification failed";
+  const std::string refusal = stamp + "AUTH: Received control message: AUTH_FAILED";
+  const std::string oldReason =
+      "Cannot load private key file client.key: error:06065064:digital envelope routines:EVP_DecryptFinal:bad decrypt";
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    int failures;
+  } cases[] = {
+      {"mbed TLS reason, then the summary",
+       {stamp + "tls_ctx_load_priv_file:587: PK - Given private key password does not allow for correct decryption",
+        summary, stamp + "Exiting due to fatal error"},
+       1},
+      {"OpenSSL 3 reason, then the summary",
+       {stamp + "OpenSSL: error:1C800064:Provider routines::bad decrypt", summary},
+       1},
+      {"a reason older daemons name, then the summary", {oldReason, summary}, 1},
+      {"the summary before the reason", {summary, oldReason}, 2},
+      {"two reasons", {oldReason, oldReason}, 2},
+      {"a reason, the summary, a refused password", {oldReason, summary, refusal}, 2},
+      {"two summaries", {summary, summary}, 2},
+      {"two refusals", {refusal, "AUTH: Received AUTH_FAILED control message"}, 2},
+      {"a line with two texts", {"TLS Error: Need PEM pass phrase for private key; EVP_DecryptFinal:bad decrypt"}, 1},
+  };
+  for (const auto& c : cases) {
+    AuthenticationFailureTally tally;
+    int failures = 0;
+    for (const std::string& line : c.lines) {
+      if (tally.Count(ReadConnectingLine(line, kSequenceCompleted))) ++failures;
+    }
+    EXPECT_EQ(failures, c.failures) << c.what;
   }
 }
 
