@@ -133,7 +133,7 @@ ConfigCertificate FindConfigCertificate(std::string_view configText) {
       if (option == other) otherCertificate = true;
     }
     // "cert [[INLINE]]" announces the block, which brings the certificate itself.
-    if (option == "cert" && words.size() == 2 && words[1] != "[[INLINE]]") {
+    if (option == "cert" && words.size() == 2 && !words[1].empty() && words[1] != "[[INLINE]]") {
       found = {CertificateSourceKind::File, std::move(words[1])};
     }
   }

@@ -28,6 +28,7 @@ TEST(FindConfigCertificate, FindsTheCertificateTheDaemonWouldUse) {
       {"comment lines", "# cert a.crt\n; cert b.crt\n", K::None, ""},
       {"a comment instead of a name", "cert # none\n", K::None, ""},
       {"cert without a name", "cert\n", K::None, ""},
+      {"an empty name", "cert \"\" # none\n", K::None, ""},
       {"the last one wins", "cert a.crt\n<cert>\nB\n</cert>\n", K::Inline, "B\n"},
       {"the last one wins, file", "<cert>\nB\n</cert>\ncert a.crt\n", K::File, "a.crt"},
       {"cert [[INLINE]] with its block", "cert [[INLINE]]\n<cert>\nB\n</cert>\n", K::Inline, "B\n"},
