@@ -1,7 +1,5 @@
 // The certificate-expiry watch: the dates of the watched connection's certificate and the reminder.
-#include <fstream>
-
-#include "certificate_dates.h"
+#include "certificate_reading.h"
 #include "controller.h"
 #include "expiry_reminder.h"
 #include "globals.h"
@@ -16,6 +14,7 @@ namespace corvix {
 namespace {
 
 constexpr UINT kExpirationDateLabel = 1030;
+constexpr UINT kNoExpirationDate = 1031;
 constexpr UINT kShowReminderCommand = 225;
 
 std::string ConfigurationPath(int index) {
@@ -72,8 +71,10 @@ std::uint64_t TController::BeginWatch(int index) {
 void TController::StoreDates(std::uint64_t watch, std::optional<double> notBefore, std::optional<double> notAfter) {
   const std::lock_guard<std::mutex> lock(datesLock_);
   if (watch != latestWatch_) return;
+  datesKnown_.store(notAfter.has_value());
+  if (!notAfter) return;
   if (notBefore) FNotBefore.store(*notBefore);
-  if (notAfter) FNotAfter.store(*notAfter);
+  FNotAfter.store(*notAfter);
 }
 
 bool TController::ReadCertificateDates() {
@@ -89,15 +90,10 @@ bool TController::ReadCertificateDates() {
 
 bool TController::ReadCertificateDatesFor(int index, std::uint64_t watch) {
   if (TheTable().count.load() == 0 || index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
-  const std::string configPath = ConfigurationPath(index);
-  std::ifstream certificate(CertificatePathFor(configPath));
-  if (!certificate) {
-    ShowMessageById(1514, {configPath});
-    return false;
-  }
-  const CertificateDates dates = ScanCertificate(certificate, LocalNowAsOleDate());
-  StoreDates(watch, dates.notBefore, dates.notAfter);
-  return dates.notAfter.has_value();
+  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index), LocalNowAsOleDate());
+  StoreDates(watch, outcome.dates.notBefore, outcome.dates.notAfter);
+  if (outcome.reading == CertificateReading::Unreadable) ShowMessageById(1514, {outcome.path});
+  return outcome.reading == CertificateReading::Dates;
 }
 
 void TController::ExpiryTimerTick() {
@@ -105,6 +101,10 @@ void TController::ExpiryTimerTick() {
   double notAfter = 0;
   {
     const std::lock_guard<std::mutex> lock(datesLock_);
+    if (!datesKnown_.load()) {
+      FOutOfValidity.store(false);
+      return;
+    }
     notBefore = FNotBefore.load();
     notAfter = FNotAfter.load();
   }
@@ -122,6 +122,10 @@ void TController::ShowExpirationReminder() {
   // The window belongs to the main thread; any other thread asks it through the command.
   if (!OnMainWindowThread()) {
     PostMessageA(static_cast<HWND>(TheSettings().hWnd), WM_COMMAND, kShowReminderCommand, 0);
+    return;
+  }
+  if (!datesKnown_.load()) {
+    ShowReminderForm(LoadMessageText(kNoExpirationDate));
     return;
   }
   ShowReminderForm(LoadMessageText(kExpirationDateLabel) + LocaleDateTime(FNotAfter.load()));

@@ -1,7 +1,6 @@
 #include "controller.h"
 
 #include "globals.h"
-#include "local_time.h"
 #include "update_routing.h"
 
 namespace corvix {
@@ -13,10 +12,8 @@ TController& TheController() {
 
 void TController::StartWatching(int index) {
   const std::uint64_t watch = BeginWatch(index);
-  if (!ReadCertificateDatesFor(index, watch)) {
-    const double today = TodayAtMidnight();
-    StoreDates(watch, today, today);
-  }
+  // Without dates there is nothing to remind of: the check then stays quiet.
+  ReadCertificateDatesFor(index, watch);
   routingOn_.store(true);
   expiryOn_.store(true);
   PostTimerChange();

@@ -40,9 +40,12 @@ class TController {
   void StartWatching(int index);
   void StopWatching();
 
-  // Reads the dates of the certificate beside the configuration at FActiveIndex; false when there is
-  // none (after message 1514 when the file cannot be opened). Any thread; creates no window.
+  // Reads the dates of the client certificate of the configuration at FActiveIndex: the dump beside it,
+  // else the certificate the configuration names or carries. False when no date is known then (after
+  // message 1514 when a certificate file exists but cannot be read). Any thread; creates no window.
   bool ReadCertificateDates();
+  // Whether FNotBefore and FNotAfter belong to a certificate; without dates there is no reminder.
+  bool DatesKnown() const { return datesKnown_.load(); }
   // Main thread; from another thread it is handed to the main window.
   void ShowExpirationReminder();
 
@@ -72,11 +75,13 @@ class TController {
   // Starts a new reading of the certificate dates; a reading that a newer one overtook stores nothing.
   std::uint64_t BeginWatch(int index);
   bool ReadCertificateDatesFor(int index, std::uint64_t watch);
+  // Dates without an end date are no dates.
   void StoreDates(std::uint64_t watch, std::optional<double> notBefore, std::optional<double> notAfter);
 
   // Keeps FActiveIndex and the two dates of one certificate together when connections come up at once.
   std::mutex datesLock_;
   std::uint64_t latestWatch_ = 0;
+  std::atomic<bool> datesKnown_{false};
 
   std::atomic<bool> expiryOn_{false};
   std::atomic<bool> routingOn_{false};

@@ -1,11 +1,12 @@
-// The certificate-expiry reminder: the certificate beside the configuration, the 30-second check of a
-// connection that is up, the Expiration Date command, and a missing certificate.
+// The certificate-expiry reminder: the certificate beside the configuration or inside it, the 30-second
+// check of a connection that is up, the Expiration Date command, and a configuration without one.
 #include <windows.h>
 
 #include <chrono>
 #include <iostream>
 #include <string>
 
+#include "certificate_fixtures.h"
 #include "e2e_fixture.h"
 #include "resource_ids.h"
 
@@ -189,28 +190,49 @@ TEST_F(ReminderTest, ExpirationDateCommandShowsTheWindowAndClosingOnlyHidesIt) {
   }
 }
 
-TEST_F(ReminderTest, AMissingCertificateIsReportedAtStartUpAndWhenTheConnectionComesUp) {
+// Without a dump and without a certificate in the configuration there are no dates: nothing to report,
+// nothing to remind of, and the Expiration Date command says so.
+TEST_F(ReminderTest, AConfigurationWithoutACertificateHasNoDatesAndSaysSo) {
   install_.WriteConfig("a.ovpn", "");
   install_.RemoveCertificate("a.ovpn");
-  const std::string message = "Could not open config file for reading: (" + install_.ConfigFolder() + "\\a.ovpn)";
-  ASSERT_TRUE(Launch());
-  AnswerBox(kProgramCaption, message);
-  ASSERT_NE(program_->WaitForMainWindow(), nullptr) << ErrorSummary();
-
-  // The connection's own thread reads the dates when it comes up and reports the file again.
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
-  AnswerBox(kProgramCaption, message);
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
 
-  // Without a certificate the end date is today at midnight.
-  SYSTEMTIME today = {};
-  GetLocalTime(&today);
-  today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
   ASSERT_TRUE(Command(kShowReminder));
   const HWND reminder = WaitForVisibleReminder();
   ASSERT_NE(reminder, nullptr) << ErrorSummary();
-  EXPECT_EQ(DateLabel(reminder), ExpectedLabel(today));
+  EXPECT_EQ(DateLabel(reminder), "No certificate expiration date is known");
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
+}
+
+// Most configurations carry their certificate inline: its end date is the one shown.
+TEST_F(ReminderTest, TheCertificateInsideTheConfigurationGivesTheDate) {
+  install_.WriteConfig("a.ovpn", "client\r\n<cert>\r\n" + std::string(corvix::testing::kClientAPem) + "</cert>\r\n");
+  install_.RemoveCertificate("a.ovpn");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+
+  // client-a ends Dec 12 23:17:38 2036 GMT; the program shows local time.
+  SYSTEMTIME utc = {};
+  utc.wYear = 2036;
+  utc.wMonth = 12;
+  utc.wDay = 12;
+  utc.wHour = 23;
+  utc.wMinute = 17;
+  utc.wSecond = 38;
+  SYSTEMTIME local = {};
+  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  ASSERT_TRUE(Command(kShowReminder));
+  const HWND reminder = WaitForVisibleReminder();
+  ASSERT_NE(reminder, nullptr) << ErrorSummary();
+  EXPECT_EQ(DateLabel(reminder), ExpectedLabel(local));
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
 }
 
 }  // namespace

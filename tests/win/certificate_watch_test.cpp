@@ -77,9 +77,9 @@ TEST_F(CertificateWatchTest, ReadsTheCertificateBesideTheConfiguration) {
       {"conf with trailing backslash", plain + "\\", "office.conf", true, At(2025, 3, 1, 8), At(2030, 3, 1, 8), ""},
       {"upper-case extension", plain, "Upper.OVPN", true, At(2025, 4, 2, 9), At(2031, 4, 2, 9), ""},
       {"dotted folder", dotted, "office.conf", true, At(2025, 6, 4, 11), At(2032, 6, 4, 11), ""},
-      {"no Not After line", plain, "noend.ovpn", false, At(2025, 5, 3, 10), kUnchanged, ""},
-      {"missing", plain, "missing.ovpn", false, kUnchanged, kUnchanged,
-       "Could not open config file for reading: (" + plain + "\\missing.ovpn)"},
+      // Neither has a certificate of its own to fall back on: no dates, and nothing to say.
+      {"no Not After line", plain, "noend.ovpn", false, kUnchanged, kUnchanged, ""},
+      {"missing", plain, "missing.ovpn", false, kUnchanged, kUnchanged, ""},
   };
   for (const auto& c : cases) {
     testing::MessageBoxWatcher boxes;
@@ -88,6 +88,7 @@ TEST_F(CertificateWatchTest, ReadsTheCertificateBesideTheConfiguration) {
     TheController().FNotBefore = kUnchanged;
     TheController().FNotAfter = kUnchanged;
     EXPECT_EQ(TheController().ReadCertificateDates(), c.read) << c.what;
+    EXPECT_EQ(TheController().DatesKnown(), c.read) << c.what;
     EXPECT_DOUBLE_EQ(TheController().FNotBefore.load(), c.notBefore) << c.what;
     EXPECT_DOUBLE_EQ(TheController().FNotAfter.load(), c.notAfter) << c.what;
     if (c.box.empty()) {
