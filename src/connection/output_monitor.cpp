@@ -223,6 +223,7 @@ void MonitorRun(RunTicket ticket) {
   ReadResult result;
   RunLines runLines;
   while ((result = ReadDaemonLine(output, index, buffer, line)) == ReadResult::Line) {
+    record.unanswered_prompt = false;  // the daemon went on past any prompt
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);

@@ -1,6 +1,8 @@
 #include "prompt_handoff.h"
 
+#include "globals.h"
 #include "prompts.h"
+#include "run_handles.h"
 
 namespace corvix {
 
@@ -8,7 +10,8 @@ bool OfferUnfinishedLine(int index, DaemonLineBuffer& buffer) {
   if (index < 0 || buffer.CarryOver().empty()) return false;
   AnswerPassphrasePrompt(buffer, index);
   AnswerUsernamePrompt(buffer, index);
-  SkipPasswordPrompt(buffer);
+  // Nothing answers this prompt: when no password went ahead of it, the daemon waits there.
+  if (SkipPasswordPrompt(buffer)) MarkUnansweredPrompt(TheTable().records[index]);
   return buffer.CarryOver().empty();
 }
 

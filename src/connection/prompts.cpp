@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "prompt_dialogs.h"
+#include "run_handles.h"
 #include "secret_buffer.h"
 #include "text.h"
 
@@ -27,11 +28,10 @@ constexpr std::string_view kEmptyAnswer = "\n";
 class DaemonInput {
  public:
   DaemonInput(int index, PromptOutcome outcome)
-      : pipe_(static_cast<HANDLE>(TheTable().records[index].stdin_write.load())),
-        reportFailures_(outcome == PromptOutcome::Answered) {}
+      : record_(TheTable().records[index]), reportFailures_(outcome == PromptOutcome::Answered) {}
 
   void Write(std::string_view bytes, UINT failureMessage) const {
-    if (!WriteAll(bytes) && reportFailures_) ShowMessageById(failureMessage);
+    if (!WriteRunInput(record_, bytes) && reportFailures_) ShowMessageById(failureMessage);
   }
 
   // A typed answer (code page 850) and a line end; nothing typed is `emptyAnswer` alone.
@@ -48,19 +48,7 @@ class DaemonInput {
   }
 
  private:
-  bool WriteAll(std::string_view bytes) const {
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!pipe_ || !WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-          written == 0) {
-        return false;
-      }
-      bytes.remove_prefix(written);
-    }
-    return true;
-  }
-
-  HANDLE pipe_;
+  ConnectionRecord& record_;
   bool reportFailures_;
 };
 
@@ -100,8 +88,10 @@ void AnswerUsernamePrompt(DaemonLineBuffer& text, int index) {
   text.ClearCarryOver();
 }
 
-void SkipPasswordPrompt(DaemonLineBuffer& text) {
-  if (StartsWith(text.CarryOver(), kAuthPasswordPrompt)) text.ClearCarryOver();
+bool SkipPasswordPrompt(DaemonLineBuffer& text) {
+  if (!StartsWith(text.CarryOver(), kAuthPasswordPrompt)) return false;
+  text.ClearCarryOver();
+  return true;
 }
 
 }  // namespace corvix

@@ -19,7 +19,8 @@ void AnswerPassphrasePrompt(DaemonLineBuffer& text, int index);
 // "Enter Auth Username:": asks for both and sends the user name, then the password at once.
 void AnswerUsernamePrompt(DaemonLineBuffer& text, int index);
 
-// "Enter Auth Password:" was answered together with the user name: the prompt is only dropped.
-void SkipPasswordPrompt(DaemonLineBuffer& text);
+// "Enter Auth Password:" was answered together with the user name: the prompt is only dropped. True
+// when it was there.
+bool SkipPasswordPrompt(DaemonLineBuffer& text);
 
 }  // namespace corvix

@@ -14,14 +14,41 @@ void CloseRecordHandle(std::atomic<void*>& field) {
   if (HANDLE handle = field.exchange(nullptr)) CloseHandle(handle);
 }
 
+// Called with the run lock held, once the exit event is set.
+void ReleaseUnansweredPrompt(ConnectionRecord& record) {
+  if (record.unanswered_prompt.exchange(false)) CloseRecordHandle(record.stdin_write);
+}
+
 }  // namespace
 
 void PublishRunHandles(ConnectionRecord& record, RunHandles handles) {
   Lock lock(record.runLock);
+  record.unanswered_prompt = false;
   record.stdin_write = handles.stdinWrite.release();
   record.stdout_read = handles.stdoutRead.release();
   if (HANDLE previous = record.process.exchange(handles.process.release())) CloseHandle(previous);
   record.exit_event = handles.exitEvent.release();
+}
+
+void MarkUnansweredPrompt(ConnectionRecord& record) {
+  Lock lock(record.runLock);
+  record.unanswered_prompt = true;
+  // A stop that came first would otherwise leave the daemon waiting.
+  const HANDLE event = record.exit_event.load();
+  if (event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0) ReleaseUnansweredPrompt(record);
+}
+
+bool WriteRunInput(ConnectionRecord& record, std::string_view bytes) {
+  Lock lock(record.runLock);
+  const HANDLE pipe = record.stdin_write.load();
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!pipe || !WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
 }
 
 bool SignalRunExit(ConnectionRecord& record, RunId run) {
@@ -29,12 +56,16 @@ bool SignalRunExit(ConnectionRecord& record, RunId run) {
   HANDLE event = record.exit_event.load();
   if (record.run != run || !event) return false;
   SetEvent(event);
+  ReleaseUnansweredPrompt(record);
   return true;
 }
 
 void SignalDaemonExit(ConnectionRecord& record) {
   Lock lock(record.runLock);
-  if (HANDLE event = record.exit_event.load()) SetEvent(event);
+  if (HANDLE event = record.exit_event.load()) {
+    SetEvent(event);
+    ReleaseUnansweredPrompt(record);
+  }
 }
 
 bool RunHasDaemon(ConnectionRecord& record, RunId run) {
@@ -45,6 +76,7 @@ bool RunHasDaemon(ConnectionRecord& record, RunId run) {
 void CloseRunHandles(ConnectionRecord& record, bool endDaemon) {
   Lock lock(record.runLock);
   if (HANDLE event = record.exit_event.load(); event && endDaemon) SetEvent(event);
+  record.unanswered_prompt = false;
   CloseRecordHandle(record.stdin_write);
   CloseRecordHandle(record.stdout_read);
   CloseRecordHandle(record.exit_event);

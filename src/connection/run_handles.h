@@ -3,6 +3,8 @@
 // under the record's run lock, so a stop can never signal a handle the ending run has just closed.
 #include <windows.h>
 
+#include <string_view>
+
 #include "run_lifecycle.h"
 #include "unique_handle.h"
 
@@ -18,10 +20,19 @@ struct RunHandles {
 // Gives the handles of a launched daemon to the record.
 void PublishRunHandles(ConnectionRecord& record, RunHandles handles);
 
-// Signals the exit event of `run`, if that run still has one. True when it was signalled.
+// The daemon printed a prompt nobody answers; a stop (already made, or still to come) releases it by
+// closing its standard input.
+void MarkUnansweredPrompt(ConnectionRecord& record);
+
+// Writes all of `bytes` to the daemon's standard input; false when it is closed or the write fails. Under
+// the run lock, so a stop never closes the pipe under a write.
+bool WriteRunInput(ConnectionRecord& record, std::string_view bytes);
+
+// Signals the exit event of `run`, if that run still has one. True when it was signalled. A daemon that
+// may wait at an unanswered prompt has its standard input closed too, which ends it there.
 bool SignalRunExit(ConnectionRecord& record, RunId run);
 
-// Signals the exit event of whatever run the record holds.
+// Signals the exit event of whatever run the record holds (and releases an unanswered prompt likewise).
 void SignalDaemonExit(ConnectionRecord& record);
 
 // True while `run` is the record's run and its daemon's handles are still held.

@@ -67,6 +67,9 @@ struct ConnectionRecord {
   std::atomic<void*> stdout_read{nullptr};
   std::atomic<void*> stdin_write{nullptr};
   std::atomic<void*> status_window{nullptr};
+  // The daemon printed a prompt the program does not answer and nothing since: it may be waiting there,
+  // deaf to its exit event, so a stop closes its standard input as well.
+  std::atomic<bool> unanswered_prompt{false};
 
   // Run ownership, guarded by runLock (see above).
   std::mutex runLock;

@@ -140,6 +140,32 @@ TEST_F(ConnectionTest, AuthenticationFailureIsRetriedUntilTheAttemptsAreUsedUp) 
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 6u);
 }
 
+// Today's daemon reports a refused password as a control message, with or without the server's reason.
+TEST_F(ConnectionTest, TodaysAuthenticationFailureTextsAreRetriedToo) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "2"}});
+  const struct {
+    const char* file;
+    const char* name;
+    const char* refusal;
+  } cases[] = {
+      {"a.ovpn", "a", "AUTH: Received control message: AUTH_FAILED"},
+      {"b.ovpn", "b", "AUTH: Received control message: AUTH_FAILED,Invalid username or password"},
+  };
+  for (const auto& c : cases) {
+    install_.WriteConfig(c.file, std::string("#fake print 2026-12-15 21:55:16 ") + c.refusal +
+                                     "\n#fake print 2026-12-15 21:55:16 SIGTERM[soft,auth-failure] received, "
+                                     "process exiting\n#fake exit 0\n");
+  }
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  for (unsigned index = 0; index < 2; ++index) {
+    const auto& c = cases[index];
+    const StatusWindow status = Connect(index, c.name);
+    ASSERT_TRUE(status.Exists()) << ErrorSummary();
+    AnswerBox(kProgramCaption, std::string("Connecting to ") + c.name + " has failed.");
+    EXPECT_EQ(install_.RecordValues(c.file, "cmdline").size(), 2u) << c.refusal;
+  }
+}
+
 TEST_F(ConnectionTest, ProcessRestartingGoesThroughReconnectingBackToConnected) {
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"

@@ -116,6 +116,28 @@ TEST_F(PromptTest, AuthPasswordPromptAloneOpensNoDialogAndIsNotLogged) {
   ExpectNothingSecretShown("a", status, {"Auth Password"});
 }
 
+// A password prompt nobody answers (the daemon read the user name from a file): the daemon waits there,
+// deaf to its exit event, so Disconnect closes its standard input and it ends at once.
+TEST_F(PromptTest, DisconnectReleasesADaemonWaitingAtAPasswordPromptNobodyAnswers) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print 2026-12-15 21:55:16 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n"
+                       "#fake ask 120000 Enter Auth Password:\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  ASSERT_TRUE(WaitUntil([&] { return status.LogText().find("OpenVPN 2.6.22") != std::string::npos; }))
+      << ErrorSummary();
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "stdin"), std::vector<std::string>{"closed"});
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "received").empty());
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption));
+}
+
 TEST_F(PromptTest, CancelStopsTheConnectionAndStillReleasesTheWaitingDaemon) {
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
@@ -165,6 +187,41 @@ TEST_F(PromptTest, DisconnectWhileThePassPhraseDialogIsOpenClosesIt) {
   const auto box = boxes_.WaitForBox(1s);
   EXPECT_FALSE(box.has_value()) << Describe(*box);
   EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+}
+
+// Today's daemon names a wrong pass phrase twice, the TLS library's reason and then its own summary, and
+// exits at once: that is one failure, and every run until the attempts are used up asks afresh.
+TEST_F(PromptTest, TodaysDaemonRefusingThePassPhraseAsksAgainUntilTheAttemptsAreUsedUp) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "2"}});
+  install_.WriteConfig("a.ovpn",
+                       "#fake print 2026-12-15 21:55:16 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n"
+                       "#fake ask 60000 Enter Private Key Password:\n"
+                       "#fake raw \\r\\r\\n\n"
+                       "#fake print 2026-12-15 21:55:16 tls_ctx_load_priv_file:587: PK - Given private key password "
+                       "does not allow for correct decryption\n"
+                       "#fake print 2026-12-15 21:55:16 Cannot load private key file [[INLINE]]\n"
+                       "#fake print 2026-12-15 21:55:16 Error: private key password verification failed\n"
+                       "#fake print 2026-12-15 21:55:16 Exiting due to fatal error\n"
+                       "#fake exit 1\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+    ASSERT_TRUE(dialog.Exists()) << "attempt " << attempt;
+    ASSERT_TRUE(dialog.SetText(kPassphraseEdit, L"wrong"));
+    ASSERT_TRUE(dialog.Click(IDOK));
+    EXPECT_TRUE(dialog.WaitUntilGone());
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", attempt)) << ErrorSummary();
+  }
+  const MessageBoxSeen box = ExpectBox(kProgramCaption, "Connecting to a has failed.");
+  ASSERT_NE(box.window, nullptr);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 2u);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), (std::vector<std::string>{"wrong\\r\\n", "wrong\\r\\n"}));
+  EXPECT_EQ(status.StateLine(), "Current State: Failed to connect");
+  EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window not closed after OK";
 }
 
 // Two connections ask at once: each dialog runs in its own connection's thread with its own buffers.
