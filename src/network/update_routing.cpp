@@ -177,8 +177,10 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction> &actions,
     if (!OriginConnected(origin) || stopped_.load())
       return;
     if (action.kind == RouteAction::Kind::RunCommand) {
-      // Auto Routing switched off while the round runs: nothing more is repaired.
-      if (!Active.load()) return;
+      // Auto Routing switched off while the round runs: nothing more is
+      // repaired.
+      if (!Active.load())
+        return;
       // The commands of a round belong together: after one that had to be
       // ended, the rest waits for the next check.
       if (!RunRouteCommand(action.command, stop_.get()))

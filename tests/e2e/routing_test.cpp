@@ -134,11 +134,13 @@ TEST_F(RoutingTest, RepairsEverySecondAddsAndDeletesExcludesAndObeysTheSwitch) {
   for (const RouteCall &call : install_.RouteCalls())
     EXPECT_TRUE(call.sawSystemRoot) << call.commandLine;
 
-  // Auto Routing off: the check runs nothing more. The checks run beside the main thread, so a command
-  // already running when the switch came may still end first.
+  // Auto Routing off: the check runs nothing more. The checks run beside the
+  // main thread, so a command already running when the switch came may still
+  // end first.
   ASSERT_TRUE(Command(kAutoRoutingCommand));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-  ASSERT_TRUE(WaitUntil([&] { return StaysQuiet(1s); }, 5s)) << Listed(Commands());
+  ASSERT_TRUE(WaitUntil([&] { return StaysQuiet(1s); }, 5s))
+      << Listed(Commands());
   EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
 
   const std::size_t beforeDisconnect = install_.RouteCalls().size();

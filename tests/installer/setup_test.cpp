@@ -274,8 +274,11 @@ TEST_F(SetupTest,
   }
   const std::string exe = Installed("bin\\corvixgui.exe");
   ASSERT_TRUE(program_.Start(exe, ""));
-  EXPECT_NE(program_.WaitForMainWindow(), nullptr)
+  ASSERT_NE(program_.WaitForMainWindow(), nullptr)
       << "the first start without the right to write did not come up";
+  // Exit, as a user would, so that the installation can go with the scenario.
+  ASSERT_TRUE(program_.PostCommand(223));
+  EXPECT_EQ(program_.WaitForExit(), 0u);
 }
 
 TEST_F(SetupTest, SilentInstallRunAndSilentUninstallKeepConfigurationsAndLogs) {
