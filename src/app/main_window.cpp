@@ -24,47 +24,40 @@ namespace corvix {
 
 namespace {
 
-// A service start being polled stops at once; a script it runs keeps it at most
-// this long.
+// A service start being polled stops at once; a script it runs keeps it at most this long.
 constexpr DWORD kServiceEndWaitMs = 5000;
 
 UINT g_taskbarCreatedMessage = 0;
 bool g_taskbarCreatedAllowed = false;
 
-// An elevated program does not get the shell's "TaskbarCreated" broadcast from
-// its lower integrity level unless it lets that message through; without it the
-// tray icon is lost when Explorer restarts. Older systems (and Wine) may not
-// offer the filter; then nothing filters the message either.
+// An elevated program does not get the shell's "TaskbarCreated" broadcast from its lower integrity
+// level unless it lets that message through; without it the tray icon is lost when Explorer restarts.
+// Older systems (and Wine) may not offer the filter; then nothing filters the message either.
 bool AllowTaskbarCreated(HWND window, UINT message) {
-  using FilterFunction = BOOL(WINAPI *)(HWND, UINT, DWORD, void *);
-  constexpr DWORD kAllow = 1; // MSGFLT_ALLOW
-  const auto filter =
-      reinterpret_cast<FilterFunction>(reinterpret_cast<void *>(GetProcAddress(
-          GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+  using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+  const auto filter = reinterpret_cast<FilterFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
   return filter && filter(window, message, kAllow, nullptr) != FALSE;
 }
 
 // Only entries of configurations found: the ones past them are empty or left
 // from an earlier scan.
 bool InRange(unsigned id, unsigned first) {
-  return id >= first &&
-         id < first + static_cast<unsigned>(TheTable().count.load());
+  return id >= first && id < first + static_cast<unsigned>(TheTable().count.load());
 }
 
 void ToggleAutoConnect() {
-  TController &controller = TheController();
+  TController& controller = TheController();
   controller.FAutoConnect = !controller.FAutoConnect;
-  TheSettings().enable_auto_connect.assign(1,
-                                           controller.FAutoConnect ? '1' : '0');
+  TheSettings().enable_auto_connect.assign(1, controller.FAutoConnect ? '1' : '0');
   WriteSetting("enable_auto_connect", TheSettings().enable_auto_connect);
-  // The menus are rebuilt only while nothing is connected: the mark follows the
-  // switch at once.
+  // The menus are rebuilt only while nothing is connected: the mark follows the switch at once.
   SetMainMenuCheck(228, controller.FAutoConnect);
 }
 
 void ShowStatusWindow(int index) {
-  ShowWindow(static_cast<HWND>(TheTable().records[index].status_window.load()),
-             SW_SHOW);
+  ShowWindow(static_cast<HWND>(TheTable().records[index].status_window.load()), SW_SHOW);
 }
 
 void OnCommand(HWND window, unsigned id) {
@@ -108,111 +101,99 @@ void OnCommand(HWND window, unsigned id) {
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
   g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-  g_taskbarCreatedAllowed =
-      AllowTaskbarCreated(window, g_taskbarCreatedMessage);
+  g_taskbarCreatedAllowed = AllowTaskbarCreated(window, g_taskbarCreatedMessage);
   BuildTrayMenus();
   SetWindowIcons();
   AddTrayIcon();
-  if (FlagIsOn(TheSettings().allow_service) ||
-      FlagIsOn(TheSettings().service_only))
-    QueryVpnService();
+  if (FlagIsOn(TheSettings().allow_service) || FlagIsOn(TheSettings().service_only)) QueryVpnService();
   StartAutoConnections();
 }
 
 void OnPowerBroadcast(WPARAM event) {
   if (event == PBT_APMSUSPEND) {
     SuspendAllConnections();
-  } else if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND ||
-             event == PBT_APMRESUMEAUTOMATIC) {
-    // Every wake sends "resume automatic"; "resume suspend" follows only after
-    // user input, so a machine woken for remote access would otherwise stay off
-    // the VPN. A second notice of the same wake finds nothing Suspended and
-    // changes nothing.
+  } else if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND || event == PBT_APMRESUMEAUTOMATIC) {
+    // Every wake sends "resume automatic"; "resume suspend" follows only after user input, so a machine
+    // woken for remote access would otherwise stay off the VPN. A second notice of the same wake finds
+    // nothing Suspended and changes nothing.
     ResumeConnections();
   }
 }
 
-bool AskExit(UINT textId, const char *title) {
+bool AskExit(UINT textId, const char* title) {
   const std::string text = LoadMessageText(textId);
   return MessageBoxA(nullptr, text.c_str(), title, MB_YESNO) == IDYES;
 }
 
-} // namespace
+}  // namespace
 
 UINT TaskbarCreatedMessage() { return g_taskbarCreatedMessage; }
 bool TaskbarCreatedAllowed() { return g_taskbarCreatedAllowed; }
 
 void ConfirmExit(HWND window) {
-  if (TheSettings().service_state == kServiceRunning &&
-      !AskExit(1308, "Exit CorVIX"))
-    return;
-  if (CountConnectionsInState(TheTable(), ConnectionState::Disconnected) !=
-          TheTable().count.load() &&
+  if (TheSettings().service_state == kServiceRunning && !AskExit(1308, "Exit CorVIX")) return;
+  if (CountConnectionsInState(TheTable(), ConnectionState::Disconnected) != TheTable().count.load() &&
       !AskExit(1307, "Exit OpenVPN")) {
     return;
   }
   DestroyWindow(window);
 }
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam,
-                                LPARAM lParam) {
-  if (OwnerDrawHandler(window, message, wParam, lParam))
-    return TRUE; // measured or drew an entry
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (OwnerDrawHandler(window, message, wParam, lParam)) return TRUE;  // measured or drew an entry
   switch (message) {
-  case WM_CREATE:
-    OnCreate(window);
-    return 0;
-  case WM_DESTROY:
-    EndServiceControl(kServiceEndWaitMs);
-    BeginEngineShutdown();
-    // Before the stops: a check's command in flight would hold up their exclude
-    // routes.
-    TheRouting().StopChecks();
-    StopAllConnections();
-    RemoveTrayIcon();
-    PostQuitMessage(0);
-    return 0;
-  case WM_CLOSE:
-    ConfirmExit(window);
-    return 0;
-  case WM_QUERYENDSESSION:
-    return 1;
-  case WM_ENDSESSION:
-    // The session really ends: no run may start again behind the stops.
-    if (wParam)
-      BeginEngineShutdown();
-    StopAllConnections();
-    RemoveTrayIcon();
-    return 0;
-  case WM_COMMAND:
-    OnCommand(window, LOWORD(wParam));
-    return 0;
-  case WM_POWERBROADCAST:
-    OnPowerBroadcast(wParam);
-    return 0;
-  case WM_TIMER:
-    TheController().OnTimer(wParam);
-    return 0;
-  case kServiceEventMessage:
-    OnServiceEvent(wParam, lParam);
-    return 0;
-  case kControllerTimersMessage:
-    TheController().ApplyTimers(window);
-    return 0;
-  case kRouteWarningMessage:
-    TheRouting().ShowEndedCommandWarning();
-    return 0;
-  case kTrayCallbackMessage:
-    OnTrayNotify(static_cast<UINT>(lParam));
-    return 1;
-  default:
-    if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
-      AddTrayIcon();
-      RefreshTray();
+    case WM_CREATE:
+      OnCreate(window);
       return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DESTROY:
+      EndServiceControl(kServiceEndWaitMs);
+      BeginEngineShutdown();
+      // Before the stops: a check's command in flight would hold up their exclude routes.
+      TheRouting().StopChecks();
+      StopAllConnections();
+      RemoveTrayIcon();
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      ConfirmExit(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return 1;
+    case WM_ENDSESSION:
+      // The session really ends: no run may start again behind the stops.
+      if (wParam) BeginEngineShutdown();
+      StopAllConnections();
+      RemoveTrayIcon();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, LOWORD(wParam));
+      return 0;
+    case WM_POWERBROADCAST:
+      OnPowerBroadcast(wParam);
+      return 0;
+    case WM_TIMER:
+      TheController().OnTimer(wParam);
+      return 0;
+    case kServiceEventMessage:
+      OnServiceEvent(wParam, lParam);
+      return 0;
+    case kControllerTimersMessage:
+      TheController().ApplyTimers(window);
+      return 0;
+    case kRouteWarningMessage:
+      TheRouting().ShowEndedCommandWarning();
+      return 0;
+    case kTrayCallbackMessage:
+      OnTrayNotify(static_cast<UINT>(lParam));
+      return 1;
+    default:
+      if (g_taskbarCreatedMessage != 0 && message == g_taskbarCreatedMessage) {
+        AddTrayIcon();
+        RefreshTray();
+        return 0;
+      }
+      return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
-} // namespace corvix
+}  // namespace corvix

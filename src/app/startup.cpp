@@ -9,7 +9,6 @@
 #include "config_folder.h"
 #include "config_scan.h"
 #include "connection_start.h"
-#include "connection_stop.h"
 #include "controller.h"
 #include "globals.h"
 #include "library_search.h"
@@ -18,6 +17,7 @@
 #include "package_argument.h"
 #include "proxy_settings_store.h"
 #include "resource_ids.h"
+#include "connection_stop.h"
 #include "settings_store.h"
 #include "unique_handle.h"
 #include "version_probe_win.h"
@@ -27,7 +27,7 @@ namespace corvix {
 namespace {
 
 constexpr DWORD kMonitorExitWaitMs = 5000;
-constexpr const char *kInstanceMutexName = "Local\\Corvix-GUI-Instance";
+constexpr const char* kInstanceMutexName = "Local\\Corvix-GUI-Instance";
 
 [[noreturn]] void EndStartup(int exitCode) {
   g_exitCode = exitCode;
@@ -36,14 +36,12 @@ constexpr const char *kInstanceMutexName = "Local\\Corvix-GUI-Instance";
 
 std::vector<std::string> ProgramArguments() {
   std::vector<std::string> args;
-  for (int i = 0; i < __argc; ++i)
-    args.emplace_back(__argv[i]);
+  for (int i = 0; i < __argc; ++i) args.emplace_back(__argv[i]);
   return args;
 }
 
 void LoadRichEditLibrary() {
-  // Kept loaded for the life of the process: every status window's log is a
-  // rich edit.
+  // Kept loaded for the life of the process: every status window's log is a rich edit.
   if (!LoadSystemLibrary("RICHED20.DLL")) {
     ShowMessageById(1302);
     EndStartup(0);
@@ -60,34 +58,30 @@ void CheckShellVersion() {
 
 void ParseCommandLine() {
   const std::vector<std::string> args = ProgramArguments();
-  const CommandLineOutcome outcome =
-      ParseArguments(TheSettings(), args, [&args](const std::string &) {
-        return args.size() > 1 && IsPackageArgument(args[1]);
-      });
+  const CommandLineOutcome outcome = ParseArguments(
+      TheSettings(), args, [&args](const std::string&) { return args.size() > 1 && IsPackageArgument(args[1]); });
   switch (outcome.kind) {
-  case CommandLineOutcome::Kind::Continue:
-    return;
-  case CommandLineOutcome::Kind::ShowUsage: {
-    const std::string usage = LoadMessageText(1401, 5000);
-    const std::string title = LoadMessageText(1402);
-    MessageBoxA(nullptr, usage.c_str(), title.c_str(), MB_OK);
-    EndStartup(2);
-  }
-  case CommandLineOutcome::Kind::ShowMessage:
-    ShowMessageById(outcome.messageId, outcome.messageArgs);
-    EndStartup(outcome.exitCode);
+    case CommandLineOutcome::Kind::Continue:
+      return;
+    case CommandLineOutcome::Kind::ShowUsage: {
+      const std::string usage = LoadMessageText(1401, 5000);
+      const std::string title = LoadMessageText(1402);
+      MessageBoxA(nullptr, usage.c_str(), title.c_str(), MB_OK);
+      EndStartup(2);
+    }
+    case CommandLineOutcome::Kind::ShowMessage:
+      ShowMessageById(outcome.messageId, outcome.messageArgs);
+      EndStartup(outcome.exitCode);
   }
 }
 
-// Owned by the main thread for the life of the process. Two starts a moment
-// apart (a logon shortcut and a user's click) would both pass the window test
-// before either had made its window; only one of them can own the mutex. A
-// mutex whose owner ended is abandoned and may be taken over.
+// Owned by the main thread for the life of the process. Two starts a moment apart (a logon shortcut and
+// a user's click) would both pass the window test before either had made its window; only one of them
+// can own the mutex. A mutex whose owner ended is abandoned and may be taken over.
 bool OwnInstanceMutex() {
   static win::UniqueHandle mutex;
   mutex.reset(CreateMutexA(nullptr, FALSE, kInstanceMutexName));
-  if (!mutex)
-    return true; // cannot tell: the window test still decides
+  if (!mutex) return true;  // cannot tell: the window test still decides
   const DWORD wait = WaitForSingleObject(mutex.get(), 0);
   return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
@@ -114,8 +108,7 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
   windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
-  windowClass.hCursor =
-      LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kMainWindowClass;
   return RegisterClassExA(&windowClass) != 0;
@@ -131,7 +124,7 @@ int RunMessageLoop() {
 }
 
 int RunStartupSteps(HINSTANCE instance) {
-  Settings &settings = TheSettings();
+  Settings& settings = TheSettings();
   settings = Settings{};
   settings.hInstance = instance;
   if (IsWriteSettingsRun(ProgramArguments())) {
@@ -141,52 +134,41 @@ int RunStartupSteps(HINSTANCE instance) {
   LoadRichEditLibrary();
   CheckShellVersion();
   ParseCommandLine();
-  if (!ReadSettings())
-    EndStartup(1);
+  if (!ReadSettings()) EndStartup(1);
   TheController().CheckFileAssociation();
   if (TheController().IsPackageArgument()) {
-    // Before the instance test: opening a package while the program runs still
-    // imports it.
-    TheController().ImportPackage(TheController().PackageArgument(),
-                                  settings.config_dir);
+    // Before the instance test: opening a package while the program runs still imports it.
+    TheController().ImportPackage(TheController().PackageArgument(), settings.config_dir);
     EndStartup(0);
   }
   RefuseSecondInstance();
-  if (!ProbeDaemonVersion())
-    EndStartup(1);
+  if (!ProbeDaemonVersion()) EndStartup(1);
   ScanConfigFolder();
   CheckConnectNames();
   LoadProxySettings();
   TheController().ReadCertificateDates();
   TheController().FAutoConnect = settings.enable_auto_connect == "1";
-  if (!RegisterMainWindowClass(instance))
-    return 1;
-  CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
-                  CW_USEDEFAULT, CW_USEDEFAULT, 230, 200, nullptr, nullptr,
-                  instance, nullptr);
-  if (settings.enable_auto_connect == "1" && TheTable().count.load() > 0)
-    StartConnection(0);
+  if (!RegisterMainWindowClass(instance)) return 1;
+  CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 230, 200,
+                  nullptr, nullptr, instance, nullptr);
+  if (settings.enable_auto_connect == "1" && TheTable().count.load() > 0) StartConnection(0);
   const int result = RunMessageLoop();
-  // The monitors finish their runs (records, windows, messages) before the
-  // process goes.
+  // The monitors finish their runs (records, windows, messages) before the process goes.
   EndEngine(kMonitorExitWaitMs);
   return result;
 }
 
-} // namespace
+}  // namespace
 
-DWORD GetDllVersion(const char *libraryName) {
+DWORD GetDllVersion(const char* libraryName) {
   const win::LibraryHandle library(LoadSystemLibrary(libraryName));
-  if (!library)
-    return 0;
-  const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
-      reinterpret_cast<void *>(GetProcAddress(library.get(), "DllGetVersion")));
-  if (!getVersion)
-    return 0;
+  if (!library) return 0;
+  const auto getVersion =
+      reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetVersion")));
+  if (!getVersion) return 0;
   DLLVERSIONINFO info = {};
   info.cbSize = sizeof info;
-  if (FAILED(getVersion(&info)))
-    return 0;
+  if (FAILED(getVersion(&info))) return 0;
   return MAKELONG(info.dwMajorVersion, info.dwMinorVersion);
 }
 
@@ -199,4 +181,4 @@ int RunWinMain(HINSTANCE instance) {
   }
 }
 
-} // namespace corvix
+}  // namespace corvix

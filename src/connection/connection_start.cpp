@@ -23,23 +23,19 @@ using win::UniqueHandle;
 namespace {
 
 bool ConfirmLogOption(int index) {
-  if (!ConfigHasOption(index, "log ") && !ConfigHasOption(index, "log-append "))
-    return true;
+  if (!ConfigHasOption(index, "log ") && !ConfigHasOption(index, "log-append ")) return true;
   const std::string text = LoadMessageText(1250);
-  return MessageBoxA(nullptr, text.c_str(), kProgramTitle,
-                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  return MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-bool CreateExitEvent(int index, UniqueHandle &event) {
-  ConnectionRecord &record = TheTable().records[index];
+bool CreateExitEvent(int index, UniqueHandle& event) {
+  ConnectionRecord& record = TheTable().records[index];
   const bool older = TheTable().older_daemon.load() == 1;
   record.exit_event = nullptr;
   record.exit_event_name = CutText(ExitEventName(index, older), 49);
-  event.reset(
-      CreateEventA(nullptr, TRUE, FALSE, record.exit_event_name.c_str()));
+  event.reset(CreateEventA(nullptr, TRUE, FALSE, record.exit_event_name.c_str()));
   if (event) {
-    // The name may still be open elsewhere, signalled by an earlier daemon: it
-    // must not end this run.
+    // The name may still be open elsewhere, signalled by an earlier daemon: it must not end this run.
     ResetEvent(event.get());
     return true;
   }
@@ -51,7 +47,7 @@ bool CreateExitEvent(int index, UniqueHandle &event) {
   return false;
 }
 
-bool PriorityClassFromSetting(DWORD &priorityClass) {
+bool PriorityClassFromSetting(DWORD& priorityClass) {
   const auto found = PriorityClassFromName(TheSettings().priority_string);
   if (!found) {
     ShowMessageById(1206, {TheSettings().priority_string});
@@ -63,55 +59,44 @@ bool PriorityClassFromSetting(DWORD &priorityClass) {
 
 bool CheckAppendFlag() {
   const char flag = FirstChar(TheSettings().append_string);
-  if (flag == '0' || flag == '1')
-    return true;
+  if (flag == '0' || flag == '1') return true;
   ShowMessageById(1207, {TheSettings().append_string});
   return false;
 }
 
-// Everything after the exit event exists; on failure the caller's handles close
-// the event and pipes.
-bool LaunchDaemon(int index, RunId run, UniqueHandle &exitEvent) {
-  ConnectionRecord &record = TheTable().records[index];
+// Everything after the exit event exists; on failure the caller's handles close the event and pipes.
+bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
+  ConnectionRecord& record = TheTable().records[index];
   DWORD priorityClass = 0;
-  if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag())
-    return false;
+  if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
   const std::string proxyArguments = CutText(ComposeProxyArguments(index), 99);
-  std::string commandLine = ComposeDaemonCommandLine(
-      TheTable().older_daemon.load() == 1, record.exit_event_name,
-      record.config_file, proxyArguments);
+  std::string commandLine = ComposeDaemonCommandLine(TheTable().older_daemon.load() == 1, record.exit_event_name,
+                                                     record.config_file, proxyArguments);
   DaemonPipes pipes;
-  if (!CreateDaemonPipes(pipes, true, PipeMessages{1213}))
-    return false;
+  if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
   RunPreConnectScript(index);
-  // The program may have begun to end while the question or the script kept
-  // this start waiting.
-  if (EngineShuttingDown())
-    return false;
+  // The program may have begun to end while the question or the script kept this start waiting.
+  if (EngineShuttingDown()) return false;
 
-  const std::string &exePath = TheSettings().exe_path;
+  const std::string& exePath = TheSettings().exe_path;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessWithStdHandles(
-          exePath.c_str(), commandLine.data(), priorityClass | CREATE_NO_WINDOW,
-          record.config_dir.c_str(), startup, process)) {
+  if (!CreateProcessWithStdHandles(exePath.c_str(), commandLine.data(), priorityClass | CREATE_NO_WINDOW,
+                                   record.config_dir.c_str(), startup, process)) {
     ShowMessageById(1217, {exePath, commandLine, record.config_dir});
     return false;
   }
   UniqueHandle daemonProcess(process.hProcess);
   UniqueHandle daemonThread(process.hThread);
   Sleep(250);
-  if (!daemonThread.close() || !pipes.outputWrite.close() ||
-      !pipes.inputRead.close() || !pipes.errorWrite.close()) {
-    // Nothing will read this daemon: tell it to exit rather than leave it
-    // running unreachable.
+  if (!daemonThread.close() || !pipes.outputWrite.close() || !pipes.inputRead.close() || !pipes.errorWrite.close()) {
+    // Nothing will read this daemon: tell it to exit rather than leave it running unreachable.
     SetEvent(exitEvent.get());
     ShowMessageById(1218);
     return false;
   }
-  PublishRunHandles(record,
-                    {std::move(exitEvent), std::move(daemonProcess),
-                     std::move(pipes.outputRead), std::move(pipes.inputWrite)});
+  PublishRunHandles(record, {std::move(exitEvent), std::move(daemonProcess), std::move(pipes.outputRead),
+                             std::move(pipes.inputWrite)});
   if (!StartStatusWindowThread({index, run})) {
     ShowMessageById(1219);
     CloseRunHandles(record, true);
@@ -122,47 +107,41 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle &exitEvent) {
 
 // Everything of a start after the record was claimed for `run`.
 bool LaunchRun(int index, RunId run) {
-  if (!ConfirmLogOption(index))
-    return false;
-  ConnectionRecord &record = TheTable().records[index];
+  if (!ConfirmLogOption(index)) return false;
+  ConnectionRecord& record = TheTable().records[index];
   record.auth_failed = 0;
   record.ip.Set(std::string());
   UniqueHandle exitEvent;
-  if (!CreateExitEvent(index, exitEvent))
-    return false;
+  if (!CreateExitEvent(index, exitEvent)) return false;
   return LaunchDaemon(index, run, exitEvent);
 }
 
-bool LaunchClaimedRun(int index, const Claim &claim) {
+bool LaunchClaimedRun(int index, const Claim& claim) {
   switch (claim.result) {
-  case ClaimResult::Claimed:
-    break;
-  case ClaimResult::OlderDaemonBusy:
-    ShowMessageById(1203);
-    return false;
-  case ClaimResult::Busy:
-  case ClaimResult::Cancelled:
-    return false;
+    case ClaimResult::Claimed:
+      break;
+    case ClaimResult::OlderDaemonBusy:
+      ShowMessageById(1203);
+      return false;
+    case ClaimResult::Busy:
+    case ClaimResult::Cancelled:
+      return false;
   }
-  if (LaunchRun(index, claim.run))
-    return true;
-  DeleteProxyAuthFile(); // no daemon will read the credentials
+  if (LaunchRun(index, claim.run)) return true;
+  DeleteProxyAuthFile();  // no daemon will read the credentials
   ReleaseRun(TheTable().records[index], claim.run);
   return false;
 }
 
 // Entries past the configurations found are empty or left from an earlier scan.
-bool IsConnectionIndex(int index) {
-  return index >= 0 && index < TheTable().count.load();
-}
+bool IsConnectionIndex(int index) { return index >= 0 && index < TheTable().count.load(); }
 
-} // namespace
+}  // namespace
 
-bool ConfigHasOption(int index, const char *option) {
-  const ConnectionRecord &record = TheTable().records[index];
+bool ConfigHasOption(int index, const char* option) {
+  const ConnectionRecord& record = TheTable().records[index];
   std::string path = record.config_dir;
-  if (path.empty() || path.back() != '\\')
-    path += '\\';
+  if (path.empty() || path.back() != '\\') path += '\\';
   path = CutText(path + record.config_file, 259);
   std::ifstream file(path);
   if (!file) {
@@ -171,15 +150,13 @@ bool ConfigHasOption(int index, const char *option) {
   }
   std::string line;
   while (std::getline(file, line)) {
-    if (LineHasOption(line, option))
-      return true;
+    if (LineHasOption(line, option)) return true;
   }
   return false;
 }
 
 bool StartConnection(int index) {
-  if (!IsConnectionIndex(index) || EngineShuttingDown())
-    return false;
+  if (!IsConnectionIndex(index) || EngineShuttingDown()) return false;
   return LaunchClaimedRun(index, ClaimFreshRun(TheTable(), index));
 }
 
@@ -189,19 +166,16 @@ RestartOutcome RestartConnection(int index, RunId endedRun) {
     return RestartOutcome::Refused;
   }
   const Claim claim = ClaimNextRun(TheTable(), index);
-  if (claim.result == ClaimResult::Cancelled)
-    return RestartOutcome::Cancelled;
-  return LaunchClaimedRun(index, claim) ? RestartOutcome::Started
-                                        : RestartOutcome::Refused;
+  if (claim.result == ClaimResult::Cancelled) return RestartOutcome::Cancelled;
+  return LaunchClaimedRun(index, claim) ? RestartOutcome::Started : RestartOutcome::Refused;
 }
 
 bool StartAutoConnections() {
   const int count = TheTable().count.load();
   for (int i = 0; i < count; ++i) {
-    if (TheTable().records[i].auto_connect.load() != 0)
-      StartConnection(i);
+    if (TheTable().records[i].auto_connect.load() != 0) StartConnection(i);
   }
   return true;
 }
 
-} // namespace corvix
+}  // namespace corvix

@@ -17,108 +17,75 @@ namespace corvix {
 
 namespace {
 
-constexpr UINT kCollectLogLines =
-    WM_APP + 10; // wParam: kCollectSoon or kCollectNow
+constexpr UINT kCollectLogLines = WM_APP + 10;  // wParam: kCollectSoon or kCollectNow
 constexpr WPARAM kCollectSoon = 0;
 constexpr WPARAM kCollectNow = 1;
-// Queued lines are collected at most every 100 ms: one large append costs about
-// as much as a small one.
+// Queued lines are collected at most every 100 ms: one large append costs about as much as a small one.
 constexpr UINT_PTR kCollectTimer = 1;
 constexpr UINT kCollectDelayMs = 100;
-constexpr LPARAM kLogTextLimit =
-    16 * 1024 * 1024; // the default 32K would silently stop appends
+constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
 
-HINSTANCE ProgramModule() {
-  return static_cast<HINSTANCE>(TheSettings().hInstance);
-}
+HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
 
-int IndexOfWindow(HWND dialog) {
-  return static_cast<int>(
-      GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE));
-}
+int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
 
 void LayOutControls(HWND dialog, int width, int height) {
-  MoveWindow(GetDlgItem(dialog, IDC_LOG), 20, 25, width - 40, height - 70,
-             TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_LOG), 20, 25, width - 40, height - 70, TRUE);
   MoveWindow(GetDlgItem(dialog, IDC_STATE_LINE), 20, 5, width - 25, 15, TRUE);
   MoveWindow(GetDlgItem(dialog, IDC_DISCONNECT), 20, height - 30, 90, 23, TRUE);
   MoveWindow(GetDlgItem(dialog, IDC_RECONNECT), 125, height - 30, 90, 23, TRUE);
-  MoveWindow(GetDlgItem(dialog, IDC_HIDE), width - 110, height - 30, 90, 23,
-             TRUE);
+  MoveWindow(GetDlgItem(dialog, IDC_HIDE), width - 110, height - 30, 90, 23, TRUE);
 }
 
 bool SetLogFont(HWND log) {
   CHARFORMATA format = {};
   format.cbSize = sizeof format;
-  format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT |
-                  CFM_PROTECTED | CFM_SIZE | CFM_FACE;
+  format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_SIZE | CFM_FACE;
   format.yHeight = 100;
   lstrcpynA(format.szFaceName, "MS Sans Serif", LF_FACESIZE);
-  return SendMessageA(log, EM_SETCHARFORMAT, SCF_DEFAULT,
-                      reinterpret_cast<LPARAM>(&format)) != 0;
+  return SendMessageA(log, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)) != 0;
 }
 
 HWND CreateLogEdit(HWND dialog) {
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
-                      ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
                       ES_READONLY | ES_SUNKEN;
-  HWND log =
-      CreateWindowExA(0, "RichEdit20A", "", style, 20, 25, 350, 160, dialog,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOG)),
-                      ProgramModule(), nullptr);
-  if (log)
-    SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
+  HWND log = CreateWindowExA(0, "RichEdit20A", "", style, 20, 25, 350, 160, dialog,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOG)), ProgramModule(), nullptr);
+  if (log) SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
   return log;
 }
 
 void RemoveTopLines(HWND log, int lines) {
-  const LRESULT end =
-      SendMessageA(log, EM_LINEINDEX, static_cast<WPARAM>(lines), 0);
+  const LRESULT end = SendMessageA(log, EM_LINEINDEX, static_cast<WPARAM>(lines), 0);
   SendMessageA(log, EM_SETSEL, 0, end < 0 ? -1 : end);
   SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
 }
 
-ConnectionRecord &RecordOfWindow(HWND dialog) {
-  return TheTable().records[IndexOfWindow(dialog)];
-}
+ConnectionRecord& RecordOfWindow(HWND dialog) { return TheTable().records[IndexOfWindow(dialog)]; }
 
-// Each window knows the run it shows; a reused window is handed to the next
-// run.
-void SetRunOfWindow(HWND dialog, RunId run) {
-  SetWindowLongPtrA(dialog, DWLP_USER, static_cast<LONG_PTR>(run));
-}
-RunId RunOfWindow(HWND dialog) {
-  return static_cast<RunId>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
+// Each window knows the run it shows; a reused window is handed to the next run.
+void SetRunOfWindow(HWND dialog, RunId run) { SetWindowLongPtrA(dialog, DWLP_USER, static_cast<LONG_PTR>(run)); }
+RunId RunOfWindow(HWND dialog) { return static_cast<RunId>(GetWindowLongPtrA(dialog, DWLP_USER)); }
 
-// The window of the record's current run; a window whose run has ended waits
-// only to be closed.
-bool IsCurrentWindow(HWND dialog) {
-  return IsCurrentRun(RecordOfWindow(dialog), RunOfWindow(dialog));
-}
+// The window of the record's current run; a window whose run has ended waits only to be closed.
+bool IsCurrentWindow(HWND dialog) { return IsCurrentRun(RecordOfWindow(dialog), RunOfWindow(dialog)); }
 
 // Appends the queued lines in one go, keeping the log near its 500-line limit.
 void AppendQueuedLines(HWND dialog) {
-  // The queue belongs to the record's current run; an older window must not
-  // take its lines.
-  if (!IsCurrentWindow(dialog))
-    return;
-  LogQueue &queue = LogQueueOf(IndexOfWindow(dialog));
+  // The queue belongs to the record's current run; an older window must not take its lines.
+  if (!IsCurrentWindow(dialog)) return;
+  LogQueue& queue = LogQueueOf(IndexOfWindow(dialog));
   const std::vector<std::string> lines = queue.TakeAll();
   HWND log = GetDlgItem(dialog, IDC_LOG);
-  if (lines.empty() || !log)
-    return;
-  const LogAppendPlan plan =
-      PlanLogAppend(queue.shownLines.load(), lines.size());
+  if (lines.empty() || !log) return;
+  const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), lines.size());
   queue.shownLines = plan.shownCount;
   const std::string text = JoinShownLines(lines, plan.skipPending);
   // Painted once for the whole batch instead of once per edit.
   SendMessageA(log, WM_SETREDRAW, FALSE, 0);
-  if (plan.removeFromWindow > 0)
-    RemoveTopLines(log, plan.removeFromWindow);
+  if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);
   SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-  SendMessageA(log, EM_REPLACESEL, FALSE,
-               reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageA(log, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(log, nullptr, TRUE);
 }
@@ -134,12 +101,11 @@ BOOL OnCollectRequest(HWND dialog, WPARAM when) {
 
 void FocusLog(HWND dialog) { SetFocus(GetDlgItem(dialog, IDC_LOG)); }
 
-// A window stays (hidden) while its connection is active or between the runs of
-// a restart; the window of a run that has ended closes.
+// A window stays (hidden) while its connection is active or between the runs of a restart; the window of
+// a run that has ended closes.
 void CloseOrHide(HWND dialog) {
-  ConnectionRecord &record = RecordOfWindow(dialog);
-  const bool active =
-      record.state.load() != ConnectionState::Disconnected || IsBusy(record);
+  ConnectionRecord& record = RecordOfWindow(dialog);
+  const bool active = record.state.load() != ConnectionState::Disconnected || IsBusy(record);
   if (IsCurrentWindow(dialog) && active) {
     ShowWindow(dialog, SW_HIDE);
   } else {
@@ -154,8 +120,7 @@ BOOL OnInitDialog(HWND dialog) {
     ShowMessageById(1236);
     return FALSE;
   }
-  if (!SetLogFont(log))
-    ShowMessageById(1237);
+  if (!SetLogFont(log)) ShowMessageById(1237);
   RECT client = {};
   GetClientRect(dialog, &client);
   LayOutControls(dialog, client.right, client.bottom);
@@ -166,54 +131,51 @@ BOOL OnInitDialog(HWND dialog) {
 BOOL OnCommand(HWND dialog, WORD id) {
   const int index = IndexOfWindow(dialog);
   switch (id) {
-  case IDC_DISCONNECT:
-    FocusLog(dialog);
-    StopConnection(index);
-    return TRUE;
-  case IDC_RECONNECT:
-    FocusLog(dialog);
-    TheTable().records[index].restart = true;
-    StopConnection(index);
-    return TRUE;
-  case IDC_HIDE:
-    CloseOrHide(dialog);
-    return TRUE;
-  default:
-    return FALSE;
+    case IDC_DISCONNECT:
+      FocusLog(dialog);
+      StopConnection(index);
+      return TRUE;
+    case IDC_RECONNECT:
+      FocusLog(dialog);
+      TheTable().records[index].restart = true;
+      StopConnection(index);
+      return TRUE;
+    case IDC_HIDE:
+      CloseOrHide(dialog);
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
-INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                  LPARAM lParam) {
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-  case WM_INITDIALOG:
-    return OnInitDialog(dialog);
-  case WM_SIZE:
-    LayOutControls(dialog, LOWORD(lParam), HIWORD(lParam));
-    InvalidateRect(dialog, nullptr, TRUE);
-    return TRUE;
-  case WM_CLOSE:
-    CloseOrHide(dialog);
-    return TRUE;
-  case WM_SHOWWINDOW:
-    if (wParam)
-      FocusLog(dialog);
-    return FALSE;
-  case WM_DESTROY:
-    PostQuitMessage(0);
-    return FALSE;
-  case WM_COMMAND:
-    return OnCommand(dialog, LOWORD(wParam));
-  case kCollectLogLines:
-    return OnCollectRequest(dialog, wParam);
-  case WM_TIMER:
-    if (wParam != kCollectTimer)
+    case WM_INITDIALOG:
+      return OnInitDialog(dialog);
+    case WM_SIZE:
+      LayOutControls(dialog, LOWORD(lParam), HIWORD(lParam));
+      InvalidateRect(dialog, nullptr, TRUE);
+      return TRUE;
+    case WM_CLOSE:
+      CloseOrHide(dialog);
+      return TRUE;
+    case WM_SHOWWINDOW:
+      if (wParam) FocusLog(dialog);
       return FALSE;
-    KillTimer(dialog, kCollectTimer);
-    AppendQueuedLines(dialog);
-    return TRUE;
-  default:
-    return FALSE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return FALSE;
+    case WM_COMMAND:
+      return OnCommand(dialog, LOWORD(wParam));
+    case kCollectLogLines:
+      return OnCollectRequest(dialog, wParam);
+    case WM_TIMER:
+      if (wParam != kCollectTimer) return FALSE;
+      KillTimer(dialog, kCollectTimer);
+      AppendQueuedLines(dialog);
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -222,47 +184,38 @@ void ReuseWindow(int index, RunId run, HWND window) {
   SetStateLine(index, 1241);
   SetStatusIcon(window, IDI_CONNECTING);
   EnableStopButtons(index, true);
-  PostMessageA(window, WM_NEXTDLGCTL,
-               reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_LOG)), TRUE);
+  PostMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_LOG)), TRUE);
 }
 
 HWND CreateStatusWindow(int index, RunId run) {
-  HWND window =
-      CreateDialogParamA(ProgramModule(), MAKEINTRESOURCEA(IDD_STATUS), nullptr,
-                         StatusDialogProc, 0);
-  if (!window)
-    return nullptr;
+  HWND window = CreateDialogParamA(ProgramModule(), MAKEINTRESOURCEA(IDD_STATUS), nullptr, StatusDialogProc, 0);
+  if (!window) return nullptr;
   SetRunOfWindow(window, run);
-  ConnectionRecord &record = TheTable().records[index];
+  ConnectionRecord& record = TheTable().records[index];
   record.status_window = window;
   SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(1241).c_str());
   SetDlgItemInt(window, IDC_CONNECTION_INDEX, static_cast<UINT>(index), FALSE);
-  SetWindowTextA(window,
-                 FormatCatalogueText(1242, {record.config_name}, 200).c_str());
-  if (FirstChar(TheSettings().silent_connection) == '0')
-    ShowWindow(window, SW_SHOW);
+  SetWindowTextA(window, FormatCatalogueText(1242, {record.config_name}, 200).c_str());
+  if (FirstChar(TheSettings().silent_connection) == '0') ShowWindow(window, SW_SHOW);
   return window;
 }
 
 void RunWindowLoop(HWND window, int index) {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(window, &message))
-      continue;
+    if (IsDialogMessageA(window, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  void *expected = window;
-  TheTable().records[index].status_window.compare_exchange_strong(expected,
-                                                                  nullptr);
+  void* expected = window;
+  TheTable().records[index].status_window.compare_exchange_strong(expected, nullptr);
 }
 
 void StatusWindowThread(RunTicket ticket) {
   const int index = ticket.index;
-  ConnectionRecord &record = TheTable().records[index];
+  ConnectionRecord& record = TheTable().records[index];
   HWND previous = static_cast<HWND>(record.status_window.load());
-  // A restart keeps the previous run's window when it is still there; otherwise
-  // a new one is made.
+  // A restart keeps the previous run's window when it is still there; otherwise a new one is made.
   const bool reuse = record.restart.load() && previous && IsWindow(previous);
   record.restart = false;
   if (reuse) {
@@ -286,27 +239,21 @@ void StatusWindowThread(RunTicket ticket) {
   RunWindowLoop(window, index);
 }
 
-} // namespace
+}  // namespace
 
-bool StartStatusWindowThread(RunTicket ticket) {
-  return StartRunThread(StatusWindowThread, ticket, false);
-}
+bool StartStatusWindowThread(RunTicket ticket) { return StartRunThread(StatusWindowThread, ticket, false); }
 
 void SetStatusIcon(HWND window, int iconId) {
   HICON icon = win::LoadSharedIcon(ProgramModule(), iconId);
-  if (!icon)
-    return;
+  if (!icon) return;
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
 
-HWND StatusWindowOf(int index) {
-  return static_cast<HWND>(TheTable().records[index].status_window.load());
-}
+HWND StatusWindowOf(int index) { return static_cast<HWND>(TheTable().records[index].status_window.load()); }
 
 void FlushLogLines(int index) {
-  if (HWND window = StatusWindowOf(index))
-    SendMessageA(window, kCollectLogLines, kCollectNow, 0);
+  if (HWND window = StatusWindowOf(index)) SendMessageA(window, kCollectLogLines, kCollectNow, 0);
 }
 
 void SetStateLine(int index, UINT textId) {
@@ -320,18 +267,15 @@ void SetWindowStateLine(HWND window, UINT textId) {
 
 void QueueLogLine(int index, std::string line) {
   if (LogQueueOf(index).Push(std::move(line))) {
-    if (HWND window = StatusWindowOf(index))
-      PostMessageA(window, kCollectLogLines, kCollectSoon, 0);
+    if (HWND window = StatusWindowOf(index)) PostMessageA(window, kCollectLogLines, kCollectSoon, 0);
   }
 }
 
-void EnableStopButtons(int index, bool enabled) {
-  EnableWindowStopButtons(StatusWindowOf(index), enabled);
-}
+void EnableStopButtons(int index, bool enabled) { EnableWindowStopButtons(StatusWindowOf(index), enabled); }
 
 void EnableWindowStopButtons(HWND window, bool enabled) {
   EnableWindow(GetDlgItem(window, IDC_DISCONNECT), enabled);
   EnableWindow(GetDlgItem(window, IDC_RECONNECT), enabled);
 }
 
-} // namespace corvix
+}  // namespace corvix

@@ -17,7 +17,7 @@ constexpr std::uint16_t kMessageUnknownOption = 1404;
 constexpr std::size_t kSlotCount = 5;
 
 struct OverrideOption {
-  const char *name;
+  const char* name;
   std::string Settings::*field;
 };
 
@@ -44,15 +44,13 @@ constexpr std::array<OverrideOption, 20> kOverrideOptions{{
     {"preconnectscript_timeout", &Settings::preconnectscript_timeout},
 }};
 
-// An option's name (slot 0) and up to four following arguments; an empty
-// argument still counts as given.
+// An option's name (slot 0) and up to four following arguments; an empty argument still counts as given.
 using Slots = std::array<std::optional<std::string>, kSlotCount>;
 
 // The registry table is the one place that knows how much each field holds.
 std::size_t CapacityOf(std::string Settings::*field) {
-  for (const SettingRule &rule : SettingRules()) {
-    if (rule.field == field)
-      return rule.capacity;
+  for (const SettingRule& rule : SettingRules()) {
+    if (rule.field == field) return rule.capacity;
   }
   return kPathCapacity;
 }
@@ -74,34 +72,28 @@ CommandLineOutcome Usage() {
   return outcome;
 }
 
-Slots CollectSlots(const std::vector<std::string> &args,
-                   std::size_t optionIndex) {
+Slots CollectSlots(const std::vector<std::string>& args, std::size_t optionIndex) {
   Slots slots;
   slots[0] = args[optionIndex].substr(2);
-  for (std::size_t j = 1; j < kSlotCount && optionIndex + j < args.size();
-       ++j) {
-    if (StartsWith(args[optionIndex + j], "--"))
-      break;
+  for (std::size_t j = 1; j < kSlotCount && optionIndex + j < args.size(); ++j) {
+    if (StartsWith(args[optionIndex + j], "--")) break;
     slots[j] = args[optionIndex + j];
   }
   return slots;
 }
 
-const OverrideOption *FindOverride(const std::string &name) {
-  for (const OverrideOption &option : kOverrideOptions) {
-    if (TextEquals(name, option.name))
-      return &option;
+const OverrideOption* FindOverride(const std::string& name) {
+  for (const OverrideOption& option : kOverrideOptions) {
+    if (TextEquals(name, option.name)) return &option;
   }
   return nullptr;
 }
 
 // Applies one option. Returns the outcome that ends parsing, if any.
-std::optional<CommandLineOutcome> AddOption(Settings &settings,
-                                            const Slots &slots) {
-  const std::string &name = *slots[0];
-  const std::optional<std::string> &parameter = slots[1];
-  if (TextEquals(name, "help"))
-    return Usage();
+std::optional<CommandLineOutcome> AddOption(Settings& settings, const Slots& slots) {
+  const std::string& name = *slots[0];
+  const std::optional<std::string>& parameter = slots[1];
+  if (TextEquals(name, "help")) return Usage();
   if (TextEquals(name, "connect") && parameter) {
     if (settings.connect_count >= static_cast<int>(kMaxConnections)) {
       return Message(kMessageTooManyConfigs, std::int64_t{kMaxConnections}, 1);
@@ -111,20 +103,17 @@ std::optional<CommandLineOutcome> AddOption(Settings &settings,
     ++settings.connect_count;
     return std::nullopt;
   }
-  const OverrideOption *option = FindOverride(name);
-  if (option == nullptr || !parameter)
-    return Message(kMessageUnknownOption, name, 0);
+  const OverrideOption* option = FindOverride(name);
+  if (option == nullptr || !parameter) return Message(kMessageUnknownOption, name, 0);
   settings.*option->field = CutText(*parameter, CapacityOf(option->field));
   return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
-CommandLineOutcome ParseArguments(
-    Settings &settings, const std::vector<std::string> &args,
-    const std::function<bool(const std::string &)> &isPackageArgument) {
-  // Every option takes exactly one parameter, so each step moves on by two
-  // arguments.
+CommandLineOutcome ParseArguments(Settings& settings, const std::vector<std::string>& args,
+                                  const std::function<bool(const std::string&)>& isPackageArgument) {
+  // Every option takes exactly one parameter, so each step moves on by two arguments.
   for (std::size_t i = 1; i < args.size(); i += 2) {
     if (!StartsWith(args[i], "--")) {
       if (isPackageArgument(args[1])) {
@@ -134,14 +123,13 @@ CommandLineOutcome ParseArguments(
       }
       return Message(kMessageNoLeadingDashes, args[i], 0);
     }
-    if (auto ending = AddOption(settings, CollectSlots(args, i)))
-      return *ending;
+    if (auto ending = AddOption(settings, CollectSlots(args, i))) return *ending;
   }
   return CommandLineOutcome{};
 }
 
-bool IsWriteSettingsRun(const std::vector<std::string> &args) {
+bool IsWriteSettingsRun(const std::vector<std::string>& args) {
   return args.size() == 2 && args[1] == kWriteSettingsOption;
 }
 
-} // namespace corvix
+}  // namespace corvix

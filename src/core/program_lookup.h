@@ -11,15 +11,14 @@
 namespace corvix {
 
 // A drive path ("C:\...") or a network path ("\\server\...").
-bool IsAbsolutePath(const std::string &path);
+bool IsAbsolutePath(const std::string& path);
 
 // The full path of `program`: an absolute path as it stands; a bare name in the
 // first of `folders` (only absolute ones count) that holds it. ".exe" is added
 // to a name without an extension when only that file exists. Empty when there
 // is no such file, and for a relative path with a folder in it.
-std::string FindProgram(const std::string &program,
-                        const std::vector<std::string> &folders,
-                        const FileExists &fileExists);
+std::string FindProgram(const std::string& program, const std::vector<std::string>& folders,
+                        const FileExists& fileExists);
 
 // A viewer or editor setting: the program's full path (empty when it cannot be
 // found) and the arguments that follow it in the setting, with their leading
@@ -33,12 +32,11 @@ struct ProgramCommand {
 // hold blanks in the path and arguments after it: the longest part up to a
 // blank that names a program is taken, so an existing "C:\Program
 // Files\X\viewer.exe" is never read as "C:\Program" with arguments.
-ProgramCommand ResolveProgramSetting(const std::string &setting,
-                                     const std::vector<std::string> &folders,
-                                     const FileExists &fileExists);
+ProgramCommand ResolveProgramSetting(const std::string& setting, const std::vector<std::string>& folders,
+                                     const FileExists& fileExists);
 
 // The absolute entries of a PATH value, in order; relative ones ("." or empty)
 // would mean the current folder.
-std::vector<std::string> AbsolutePathEntries(const std::string &pathValue);
+std::vector<std::string> AbsolutePathEntries(const std::string& pathValue);
 
-} // namespace corvix
+}  // namespace corvix

@@ -1,7 +1,7 @@
 #pragma once
-// Runs one command line as a hidden child process and waits until it has ended,
-// at most a time-out, optionally capturing its standard output and standard
-// error as lines.
+// Runs one command line as a hidden child process and waits until it has ended, optionally capturing
+// its standard output and standard error as lines. Nothing is reported: a command that cannot start
+// or that fails goes unnoticed.
 #include <string>
 #include <vector>
 
@@ -10,10 +10,10 @@ namespace corvix {
 using LineList = std::vector<std::string>;
 
 enum class CommandOutcome {
-  NotStarted, // no such program, or it could not be started
+  NotStarted,  // no such program, or it could not be started
   Ended,
-  TimedOut,  // still running at the time-out: it was ended
-  Cancelled, // the cancel event was set first: the child was ended
+  TimedOut,   // still running at the time-out: it was ended
+  Cancelled,  // the cancel event was set first: the child was ended
 };
 
 inline constexpr unsigned long kCommandTimeoutMs = 10000;
@@ -23,13 +23,11 @@ inline constexpr unsigned long kCommandTimeoutMs = 10000;
 // program's own folder, else from the system folder; never from the current
 // folder. A given list is replaced by the lines of that stream. `cancelEvent`
 // (an event handle, or null) ends the wait early.
-CommandOutcome RunCommand(const std::string &commandLine,
-                          LineList *outputLines = nullptr,
-                          LineList *errorLines = nullptr,
-                          unsigned long timeoutMs = kCommandTimeoutMs,
-                          void *cancelEvent = nullptr);
+CommandOutcome RunCommand(const std::string& commandLine, LineList* outputLines = nullptr,
+                          LineList* errorLines = nullptr, unsigned long timeoutMs = kCommandTimeoutMs,
+                          void* cancelEvent = nullptr);
 
 // The program folder (with no trailing backslash), and the system folder.
 std::vector<std::string> CommandFolders();
 
-} // namespace corvix
+}  // namespace corvix

@@ -35,117 +35,95 @@ void ShowRoutingWarning(UINT textId) {
 }
 
 std::string ExcludeFilePath() {
-  ConnectionTable &table = TheTable();
-  if (table.count.load() <= 0 || table.records[0].config_dir.empty())
-    return {};
+  ConnectionTable& table = TheTable();
+  if (table.count.load() <= 0 || table.records[0].config_dir.empty()) return {};
   return table.records[0].config_dir + "\\exclude.txt";
 }
 
-bool FileExists(const std::string &path) {
+bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadTextFile(const std::string &path, std::string &text) {
+bool ReadTextFile(const std::string& path, std::string& text) {
   std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return false;
+  if (!file) return false;
   std::ostringstream contents;
   contents << file.rdbuf();
-  if (file.bad())
-    return false;
+  if (file.bad()) return false;
   text = contents.str();
   return true;
 }
 
 bool IsActiveConnectionConnected() {
   const int index = TheController().FActiveIndex.load();
-  if (index < 0 || index >= static_cast<int>(kMaxConnections))
-    return false;
+  if (index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
   return TheTable().records[index].state.load() == ConnectionState::Connected;
 }
 
-} // namespace
+}  // namespace
 
-TUpdateRouting &TheRouting() {
+TUpdateRouting& TheRouting() {
   static TUpdateRouting routing;
   return routing;
 }
 
-void TUpdateRouting::ParseVpnServerIpAndDefaultGateway(const std::string &line,
-                                                       RouteOrigin origin) {
+void TUpdateRouting::ParseVpnServerIpAndDefaultGateway(const std::string& line, RouteOrigin origin) {
   const ServerRouteLine parsed = ParseServerRouteLine(line);
   {
     Lock lock(textsLock_);
-    texts_ = RouteTexts{
-        parsed.VpnServerIp, parsed.DefaultGateway, {}, parsed.command, {}};
+    texts_ = RouteTexts{parsed.VpnServerIp, parsed.DefaultGateway, {}, parsed.command, {}};
     origin_ = origin;
   }
-  if (parsed.maskMissing)
-    ShowRoutingWarning(kMaskMissingText);
-  if (parsed.gatewayMissing)
-    ShowRoutingWarning(kGatewayMissingText);
+  if (parsed.maskMissing) ShowRoutingWarning(kMaskMissingText);
+  if (parsed.gatewayMissing) ShowRoutingWarning(kGatewayMissingText);
 }
 
-void TUpdateRouting::ParseTunnelGateway(const std::string &line,
-                                        RouteOrigin origin) {
+void TUpdateRouting::ParseTunnelGateway(const std::string& line, RouteOrigin origin) {
   const DefaultRouteLine parsed = ParseDefaultRouteLine(line);
   Lock lock(textsLock_);
-  // Another run's first line came meanwhile: this line does not belong with
-  // those texts.
-  if (origin_.index != origin.index || origin_.run != origin.run)
-    return;
+  // Another run's first line came meanwhile: this line does not belong with those texts.
+  if (origin_.index != origin.index || origin_.run != origin.run) return;
   texts_.TunnelGateway = parsed.TunnelGateway;
   texts_.DefaultRouteCommand = parsed.command;
 }
 
 bool TUpdateRouting::OriginConnected(RouteOrigin origin) const {
-  if (origin.index < 0 || origin.index >= TheTable().count.load())
-    return false;
-  ConnectionRecord &record = TheTable().records[origin.index];
+  if (origin.index < 0 || origin.index >= TheTable().count.load()) return false;
+  ConnectionRecord& record = TheTable().records[origin.index];
   Lock lock(record.runLock);
-  return record.run == origin.run &&
-         record.state.load() == ConnectionState::Connected;
+  return record.run == origin.run && record.state.load() == ConnectionState::Connected;
 }
 
 TUpdateRouting::TUpdateRouting()
-    : wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
-      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    : wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)), stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 void TUpdateRouting::CheckRoutes() {
-  if (stopped_.load())
-    return;
+  if (stopped_.load()) return;
   if (!worker_) {
-    if (!wake_ || !stop_)
-      return;
-    worker_.reset(CreateThread(nullptr, kWorkerStack, CheckThread, this,
-                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    if (!worker_)
-      return;
+    if (!wake_ || !stop_) return;
+    worker_.reset(CreateThread(nullptr, kWorkerStack, CheckThread, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!worker_) return;
   }
-  if (checkRunning_.exchange(true))
-    return;
+  if (checkRunning_.exchange(true)) return;
   SetEvent(wake_.get());
 }
 
 void TUpdateRouting::StopChecks() {
   stopped_.store(true);
-  if (!worker_)
-    return;
+  if (!worker_) return;
   SetEvent(stop_.get());
   WaitForSingleObject(worker_.get(), kWorkerEndWaitMs);
 }
 
 DWORD WINAPI TUpdateRouting::CheckThread(LPVOID parameter) {
-  static_cast<TUpdateRouting *>(parameter)->RunChecks();
+  static_cast<TUpdateRouting*>(parameter)->RunChecks();
   return 0;
 }
 
 void TUpdateRouting::RunChecks() {
   const HANDLE events[] = {stop_.get(), wake_.get()};
-  while (WaitForMultipleObjects(2, events, FALSE, INFINITE) ==
-         WAIT_OBJECT_0 + 1) {
+  while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     RunCheck();
     checkRunning_.store(false);
   }
@@ -159,49 +137,38 @@ void TUpdateRouting::RunCheck() {
     texts = texts_;
     origin = origin_;
   }
-  // Reconnecting, stopping, or ended by itself: the daemon's routes are not
-  // ours to repair.
-  if (!OriginConnected(origin))
-    return;
+  // Reconnecting, stopping, or ended by itself: the daemon's routes are not ours to repair.
+  if (!OriginConnected(origin)) return;
   ListRouteTable(RouteLines);
-  const std::vector<RouteAction> actions = DecideRouteCheck(
-      RouteLines, texts, Active.load(), IsActiveConnectionConnected());
-  if (!actions.empty())
-    RunActions(actions, origin);
+  const std::vector<RouteAction> actions =
+      DecideRouteCheck(RouteLines, texts, Active.load(), IsActiveConnectionConnected());
+  if (!actions.empty()) RunActions(actions, origin);
 }
 
-void TUpdateRouting::RunActions(const std::vector<RouteAction> &actions,
-                                RouteOrigin origin) {
+void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOrigin origin) {
   Lock commands(commandLock_);
-  for (const RouteAction &action : actions) {
-    if (!OriginConnected(origin) || stopped_.load())
-      return;
+  for (const RouteAction& action : actions) {
+    if (!OriginConnected(origin) || stopped_.load()) return;
     if (action.kind == RouteAction::Kind::RunCommand) {
       // Auto Routing switched off while the round runs: nothing more is
       // repaired.
-      if (!Active.load())
-        return;
+      if (!Active.load()) return;
       // The commands of a round belong together: after one that had to be
       // ended, the rest waits for the next check.
-      if (!RunRouteCommand(action.command, stop_.get()))
-        return;
+      if (!RunRouteCommand(action.command, stop_.get())) return;
     } else {
       SetTrayState(action.trayState);
     }
   }
 }
 
-bool TUpdateRouting::RunRouteCommand(const std::string &command,
-                                     HANDLE cancel) {
-  const CommandOutcome outcome =
-      RunCommand(command, nullptr, nullptr, kCommandTimeoutMs, cancel);
-  if (outcome == CommandOutcome::TimedOut)
-    ReportEndedCommand(command);
-  return outcome != CommandOutcome::TimedOut &&
-         outcome != CommandOutcome::Cancelled;
+bool TUpdateRouting::RunRouteCommand(const std::string& command, HANDLE cancel) {
+  const CommandOutcome outcome = RunCommand(command, nullptr, nullptr, kCommandTimeoutMs, cancel);
+  if (outcome == CommandOutcome::TimedOut) ReportEndedCommand(command);
+  return outcome != CommandOutcome::TimedOut && outcome != CommandOutcome::Cancelled;
 }
 
-void TUpdateRouting::ReportEndedCommand(const std::string &command) {
+void TUpdateRouting::ReportEndedCommand(const std::string& command) {
   bool first = false;
   {
     Lock lock(warningLock_);
@@ -209,20 +176,17 @@ void TUpdateRouting::ReportEndedCommand(const std::string &command) {
     endedCommands_.push_back(command);
   }
   const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
-  if (first && mainWindow)
-    PostMessageA(mainWindow, kRouteWarningMessage, 0, 0);
+  if (first && mainWindow) PostMessageA(mainWindow, kRouteWarningMessage, 0, 0);
 }
 
 void TUpdateRouting::ShowEndedCommandWarning() {
   std::string command;
   {
     Lock lock(warningLock_);
-    if (endedCommands_.empty())
-      return;
+    if (endedCommands_.empty()) return;
     command = endedCommands_.front();
   }
-  ShowMessageById(kCommandEndedText, {command},
-                  LoadMessageText(kWarningTitle).c_str());
+  ShowMessageById(kCommandEndedText, {command}, LoadMessageText(kWarningTitle).c_str());
   // Commands ended while the box was shown are told by this one box.
   Lock lock(warningLock_);
   endedCommands_.clear();
@@ -230,11 +194,9 @@ void TUpdateRouting::ShowEndedCommandWarning() {
 
 void TUpdateRouting::AddExcludeRoutes() {
   const std::string path = ExcludeFilePath();
-  if (path.empty() || !FileExists(path))
-    return;
+  if (path.empty() || !FileExists(path)) return;
   std::string text;
-  if (!ReadTextFile(path, text))
-    return;
+  if (!ReadTextFile(path, text)) return;
   std::vector<std::string> entries;
   std::string gateway;
   {
@@ -243,11 +205,9 @@ void TUpdateRouting::AddExcludeRoutes() {
     entries = ExcludeEntries(ExcludeList);
     gateway = texts_.DefaultGateway;
   }
-  if (!IsIpv4Address(gateway))
-    return;
+  if (!IsIpv4Address(gateway)) return;
   Lock commands(commandLock_);
-  for (const std::string &entry : entries)
-    RunRouteCommand(ExcludeAddCommand(entry, gateway));
+  for (const std::string& entry : entries) RunRouteCommand(ExcludeAddCommand(entry, gateway));
 }
 
 void TUpdateRouting::DeleteExcludeRoutes() {
@@ -257,8 +217,7 @@ void TUpdateRouting::DeleteExcludeRoutes() {
     entries = ExcludeEntries(ExcludeList);
   }
   Lock commands(commandLock_);
-  for (const std::string &entry : entries)
-    RunRouteCommand(ExcludeDeleteCommand(entry));
+  for (const std::string& entry : entries) RunRouteCommand(ExcludeDeleteCommand(entry));
 }
 
-} // namespace corvix
+}  // namespace corvix

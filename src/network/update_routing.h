@@ -1,7 +1,6 @@
 #pragma once
-// Automatic routing: keeps the default route in the tunnel while a connection
-// is up, and routes the hosts of the exclude list outside it from connect to
-// disconnect.
+// Automatic routing: keeps the default route in the tunnel while a connection is up, and routes the
+// hosts of the exclude list outside it from connect to disconnect.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -25,17 +24,15 @@ struct RouteOrigin {
 };
 
 class TUpdateRouting {
-public:
+ public:
   TUpdateRouting();
-  std::atomic<bool> Active{
-      true}; // the repair is on at every start and not stored
+  std::atomic<bool> Active{true};  // the repair is on at every start and not stored
 
   // The first and second "route ADD " lines of a daemon run (the output
   // monitor's thread). The first line of a run starts a new set of texts; a
   // second line counts only for the run of the first.
-  void ParseVpnServerIpAndDefaultGateway(const std::string &line,
-                                         RouteOrigin origin);
-  void ParseTunnelGateway(const std::string &line, RouteOrigin origin);
+  void ParseVpnServerIpAndDefaultGateway(const std::string& line, RouteOrigin origin);
+  void ParseTunnelGateway(const std::string& line, RouteOrigin origin);
   // Main thread, every second while a connection is watched: hands one check to
   // the routing worker, so a slow route program never holds up the tray. A tick
   // while a check still runs is skipped, not queued. A check acts only while
@@ -52,19 +49,18 @@ public:
   // (kRouteWarningMessage).
   void ShowEndedCommandWarning();
 
-private:
+ private:
   static DWORD WINAPI CheckThread(LPVOID parameter);
   void RunChecks();
   void RunCheck();
   bool OriginConnected(RouteOrigin origin) const;
-  void RunActions(const std::vector<RouteAction> &actions, RouteOrigin origin);
+  void RunActions(const std::vector<RouteAction>& actions, RouteOrigin origin);
   // One route command; false when it had to be ended, after the warning was
   // handed to the main window.
-  bool RunRouteCommand(const std::string &command, HANDLE cancel = nullptr);
-  void ReportEndedCommand(const std::string &command);
+  bool RunRouteCommand(const std::string& command, HANDLE cancel = nullptr);
+  void ReportEndedCommand(const std::string& command);
 
-  // Guards the texts, their origin and ExcludeList; held only while a value is
-  // copied.
+  // Guards the texts, their origin and ExcludeList; held only while a value is copied.
   mutable std::mutex textsLock_;
   RouteTexts texts_;
   RouteOrigin origin_;
@@ -91,6 +87,6 @@ private:
   std::vector<std::string> endedCommands_;
 };
 
-TUpdateRouting &TheRouting();
+TUpdateRouting& TheRouting();
 
-} // namespace corvix
+}  // namespace corvix

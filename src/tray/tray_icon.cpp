@@ -39,10 +39,9 @@ std::condition_variable g_trayIdle;
 
 // The caller holds `lock` on g_trayMutex; it is released while the shell is
 // called.
-void SendTrayCall(std::unique_lock<std::mutex> &lock, DWORD message) {
+void SendTrayCall(std::unique_lock<std::mutex>& lock, DWORD message) {
   g_trayCalls.push_back({message, g_trayData});
-  if (g_traySending)
-    return;
+  if (g_traySending) return;
   g_traySending = true;
   while (!g_trayCalls.empty()) {
     TrayCall call = g_trayCalls.front();
@@ -56,11 +55,9 @@ void SendTrayCall(std::unique_lock<std::mutex> &lock, DWORD message) {
 }
 
 HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
-HINSTANCE ProgramModule() {
-  return static_cast<HINSTANCE>(TheSettings().hInstance);
-}
+HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
 
-void FillHeader(NOTIFYICONDATAA &data, UINT flags) {
+void FillHeader(NOTIFYICONDATAA& data, UINT flags) {
   data.cbSize = NOTIFYICONDATAA_V2_SIZE;
   data.hWnd = MainWindow();
   data.uID = 0;
@@ -70,8 +67,7 @@ void FillHeader(NOTIFYICONDATAA &data, UINT flags) {
 
 HICON TrayIconFor(int state) {
   static const int kIcons[] = {IDI_DISCONNECTED, IDI_CONNECTING, IDI_CONNECTED};
-  if (state < 0 || state > 2)
-    return nullptr;
+  if (state < 0 || state > 2) return nullptr;
   return LoadIconA(ProgramModule(), MAKEINTRESOURCEA(kIcons[state]));
 }
 
@@ -79,32 +75,29 @@ MonthNames AbbreviatedMonthNames() {
   MonthNames names;
   for (int month = 0; month < 12; ++month) {
     char name[80] = {};
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVMONTHNAME1 + month, name,
-                   sizeof name);
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVMONTHNAME1 + month, name, sizeof name);
     names[month] = name;
   }
   return names;
 }
 
 TooltipTexts LoadTooltipTexts() {
-  return {LoadMessageText(1001, 127), LoadMessageText(1002, 100),
-          LoadMessageText(1003, 100), LoadMessageText(1004, 999),
-          LoadMessageText(1005)};
+  return {LoadMessageText(1001, 127), LoadMessageText(1002, 100), LoadMessageText(1003, 100),
+          LoadMessageText(1004, 999), LoadMessageText(1005)};
 }
 
 std::vector<TooltipEntry> TooltipEntries() {
-  const ConnectionTable &table = TheTable();
+  const ConnectionTable& table = TheTable();
   std::vector<TooltipEntry> entries;
   const int count = table.count.load();
   for (int i = 0; i < count; ++i) {
-    const ConnectionRecord &record = table.records[i];
-    entries.push_back({record.state.load(), record.config_name,
-                       record.connected_since.load(), record.ip.Get()});
+    const ConnectionRecord& record = table.records[i];
+    entries.push_back({record.state.load(), record.config_name, record.connected_since.load(), record.ip.Get()});
   }
   return entries;
 }
 
-void CopyText(char *target, std::size_t size, const std::string &text) {
+void CopyText(char* target, std::size_t size, const std::string& text) {
   const std::string cut = CutText(text, size - 1);
   std::copy(cut.begin(), cut.end(), target);
   target[cut.size()] = '\0';
@@ -120,15 +113,12 @@ void ShowLogOfActiveConnection() {
 }
 
 bool AllDisconnected() {
-  return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) ==
-         TheTable().count.load();
+  return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) == TheTable().count.load();
 }
 
-// A rescan rewrites the table, which a running service operation's scripts are
-// reading.
+// A rescan rewrites the table, which a running service operation's scripts are reading.
 void RebuildTrayMenusUnlessServiceBusy() {
-  if (!ServiceOperationRunning())
-    RebuildTrayMenus();
+  if (!ServiceOperationRunning()) RebuildTrayMenus();
 }
 
 void OnDoubleClick() {
@@ -138,56 +128,46 @@ void OnDoubleClick() {
   }
   const int active = FindSingleActiveConnection(TheTable());
   if (active >= 0) {
-    HWND window =
-        static_cast<HWND>(TheTable().records[active].status_window.load());
+    HWND window = static_cast<HWND>(TheTable().records[active].status_window.load());
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
   }
-  if (!AllDisconnected())
-    return;
+  if (!AllDisconnected()) return;
   RebuildTrayMenusUnlessServiceBusy();
-  if (TheTable().count.load() == 1 &&
-      TheTable().records[0].state.load() == ConnectionState::Disconnected) {
+  if (TheTable().count.load() == 1 && TheTable().records[0].state.load() == ConnectionState::Disconnected) {
     StartConnection(0);
   }
 }
 
 void ShowTrayMenu() {
-  if (AllDisconnected())
-    RebuildTrayMenusUnlessServiceBusy();
+  if (AllDisconnected()) RebuildTrayMenusUnlessServiceBusy();
   POINT cursor = {};
   GetCursorPos(&cursor);
   SetForegroundWindow(MainWindow());
-  TrackPopupMenu(MainTrayMenu(), TPM_RIGHTALIGN, cursor.x, cursor.y, 0,
-                 MainWindow(), nullptr);
+  TrackPopupMenu(MainTrayMenu(), TPM_RIGHTALIGN, cursor.x, cursor.y, 0, MainWindow(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 void AddTrayIcon() {
   std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
   g_trayState = kTrayDisconnected;
-  CopyText(g_trayData.szTip, sizeof g_trayData.szTip,
-           LoadMessageText(1001, 127));
+  CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
   SendTrayCall(lock, NIM_ADD);
 }
 
 bool SetWindowIcons() {
   HICON icon = LoadIconA(ProgramModule(), MAKEINTRESOURCEA(IDI_PROGRAM));
-  if (!icon)
-    return false;
-  SendMessageA(MainWindow(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(icon));
-  SendMessageA(MainWindow(), WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(icon));
+  if (!icon) return false;
+  SendMessageA(MainWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(MainWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   return true;
 }
 
 void SetTrayState(int state) {
-  const std::string tip = ComposeTooltip(TooltipEntries(), LoadTooltipTexts(),
-                                         AbbreviatedMonthNames());
+  const std::string tip = ComposeTooltip(TooltipEntries(), LoadTooltipTexts(), AbbreviatedMonthNames());
   std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
@@ -198,7 +178,7 @@ void SetTrayState(int state) {
   SendTrayCall(lock, NIM_MODIFY);
 }
 
-void ShowBalloon(const std::string &title, const std::string &text) {
+void ShowBalloon(const std::string& title, const std::string& text) {
   std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_INFO);
   g_trayData.uTimeout = 5000;
@@ -215,23 +195,22 @@ void RemoveTrayIcon() {
   SendTrayCall(lock, NIM_DELETE);
   // Another thread may be sending the queue: the icon must be gone before the
   // program ends.
-  g_trayIdle.wait_for(lock, std::chrono::seconds(5),
-                      [] { return !g_traySending; });
+  g_trayIdle.wait_for(lock, std::chrono::seconds(5), [] { return !g_traySending; });
 }
 
 void OnTrayNotify(UINT mouseMessage) {
   switch (mouseMessage) {
-  case WM_LBUTTONDOWN:
-    ShowLogOfActiveConnection();
-    break;
-  case WM_LBUTTONDBLCLK:
-    OnDoubleClick();
-    break;
-  case WM_RBUTTONDOWN:
-    ShowTrayMenu();
-    break;
-  default:
-    break;
+    case WM_LBUTTONDOWN:
+      ShowLogOfActiveConnection();
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnDoubleClick();
+      break;
+    case WM_RBUTTONDOWN:
+      ShowTrayMenu();
+      break;
+    default:
+      break;
   }
   PostMessageA(MainWindow(), WM_NULL, 0, 0);
 }
@@ -251,4 +230,4 @@ std::pair<std::string, std::string> CurrentBalloon() {
   return {g_trayData.szInfoTitle, g_trayData.szInfo};
 }
 
-} // namespace corvix
+}  // namespace corvix

@@ -7,8 +7,7 @@ namespace e2e {
 namespace {
 
 std::string WorkRoot() {
-  if (const char *root = std::getenv("E2E_WORK_DIR"); root && *root)
-    return WindowsPathFromHost(root);
+  if (const char* root = std::getenv("E2E_WORK_DIR"); root && *root) return WindowsPathFromHost(root);
   char folder[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, folder);
   return std::string(folder) + "\\e2e-installs";
@@ -16,16 +15,15 @@ std::string WorkRoot() {
 
 // "Suite.Name/Param" is not a folder name.
 std::string ScenarioFolderName() {
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char &c : name) {
-    if (c == '/' || c == '\\')
-      c = '_';
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
   }
   return name;
 }
 
-} // namespace
+}  // namespace
 
 void E2eTest::SetUp() {
   // The fake daemon would take its version line from here before its own file.
@@ -35,68 +33,59 @@ void E2eTest::SetUp() {
   const std::string programExe = PathFromEnvironment("CORVIX_EXE");
   const std::string daemonExe = PathFromEnvironment("FAKE_DAEMON_EXE");
   ASSERT_FALSE(programExe.empty() || daemonExe.empty());
-  ASSERT_NO_FATAL_FAILURE(
-      install_.Create(workRoot_, ScenarioFolderName(), programExe, daemonExe));
+  ASSERT_NO_FATAL_FAILURE(install_.Create(workRoot_, ScenarioFolderName(), programExe, daemonExe));
   ASSERT_NO_FATAL_FAILURE(ResetSettings({{"enable_auto_connect", "0"}}));
 }
 
 void E2eTest::TearDown() {
-  for (const MessageBoxSeen &box : boxes_.OpenBoxes())
-    ADD_FAILURE() << "unanswered message box " << Describe(box);
+  for (const MessageBoxSeen& box : boxes_.OpenBoxes()) ADD_FAILURE() << "unanswered message box " << Describe(box);
   program_->Terminate();
   KillDaemonsUnder(install_.Folder());
 }
 
-void E2eTest::ResetSettings(
-    const std::map<std::string, std::string> &values) const {
+void E2eTest::ResetSettings(const std::map<std::string, std::string>& values) const {
   ResetSettingsKey(install_.Folder(), values);
 }
 
-bool E2eTest::Launch(const std::string &arguments) {
+bool E2eTest::Launch(const std::string& arguments) {
   if (!program_->Start(install_.ProgramPath(), arguments, currentFolder_)) {
-    ADD_FAILURE() << "CreateProcess failed for " << install_.ProgramPath()
-                  << ": " << GetLastError();
+    ADD_FAILURE() << "CreateProcess failed for " << install_.ProgramPath() << ": " << GetLastError();
     return false;
   }
   boxes_.Watch(program_->Id());
   return true;
 }
 
-bool E2eTest::LaunchAndWaitForMainWindow(const std::string &arguments) {
-  if (!Launch(arguments))
-    return false;
-  if (program_->WaitForMainWindow())
-    return true;
+bool E2eTest::LaunchAndWaitForMainWindow(const std::string& arguments) {
+  if (!Launch(arguments)) return false;
+  if (program_->WaitForMainWindow()) return true;
   ADD_FAILURE() << "no main window; " << ErrorSummary();
   return false;
 }
 
-StatusWindow E2eTest::WaitForStatusWindow(const std::string &name) const {
+StatusWindow E2eTest::WaitForStatusWindow(const std::string& name) const {
   return StatusWindow::WaitFor(program_->Id(), name);
 }
 
-StatusWindow E2eTest::Connect(unsigned index, const std::string &name) const {
+StatusWindow E2eTest::Connect(unsigned index, const std::string& name) const {
   EXPECT_TRUE(Command(300 + index));
   return WaitForStatusWindow(name);
 }
 
-StatusWindow E2eTest::ConnectAndWait(unsigned index, const std::string &name) {
+StatusWindow E2eTest::ConnectAndWait(unsigned index, const std::string& name) {
   const StatusWindow status = Connect(index, name);
-  EXPECT_TRUE(status.Exists())
-      << "no status window for " << name << "; " << ErrorSummary();
+  EXPECT_TRUE(status.Exists()) << "no status window for " << name << "; " << ErrorSummary();
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected"))
       << name << ": " << status.StateLine() << "; " << ErrorSummary();
   return status;
 }
 
 bool E2eTest::WaitForMainThreadThroughAboutBox() {
-  if (!Command(222))
-    return false;
+  if (!Command(222)) return false;
   HWND about = nullptr;
   // A modal dialog is shown once its initialisation has filled it in.
   if (!WaitUntil([&] {
-        about = FindProcessWindow(program_->Id(), "#32770",
-                                  "About - CorVix GUI for Windows");
+        about = FindProcessWindow(program_->Id(), "#32770", "About - CorVix GUI for Windows");
         return about && IsWindowVisible(about);
       })) {
     ADD_FAILURE() << "no about box; " << ErrorSummary();
@@ -109,8 +98,7 @@ bool E2eTest::WaitForMainThreadThroughAboutBox() {
   return WaitUntil([&] { return !IsWindow(about); });
 }
 
-MessageBoxSeen E2eTest::ExpectBox(const std::string &caption,
-                                  const std::string &text) {
+MessageBoxSeen E2eTest::ExpectBox(const std::string& caption, const std::string& text) {
   const auto box = boxes_.WaitForBox();
   if (!box) {
     ADD_FAILURE() << "no message box " << Describe({nullptr, caption, text});
@@ -121,28 +109,21 @@ MessageBoxSeen E2eTest::ExpectBox(const std::string &caption,
   return *box;
 }
 
-void E2eTest::AnswerBox(const std::string &caption, const std::string &text,
-                        int button) {
+void E2eTest::AnswerBox(const std::string& caption, const std::string& text, int button) {
   const MessageBoxSeen box = ExpectBox(caption, text);
   if (box.window) {
-    EXPECT_TRUE(MessageBoxWatcher::Press(box, button))
-        << "box did not close: " << Describe(box);
+    EXPECT_TRUE(MessageBoxWatcher::Press(box, button)) << "box did not close: " << Describe(box);
   }
 }
 
-bool E2eTest::WaitForRecordLines(const std::string &configFile,
-                                 const std::string &key,
-                                 std::size_t count) const {
-  return WaitUntil(
-      [&] { return install_.RecordValues(configFile, key).size() >= count; });
+bool E2eTest::WaitForRecordLines(const std::string& configFile, const std::string& key, std::size_t count) const {
+  return WaitUntil([&] { return install_.RecordValues(configFile, key).size() >= count; });
 }
 
 std::string E2eTest::ErrorSummary() const {
-  std::string summary =
-      program_->Running() ? "program running" : "program ended";
-  for (const MessageBoxSeen &box : boxes_.OpenBoxes())
-    summary += "; open box " + Describe(box);
+  std::string summary = program_->Running() ? "program running" : "program ended";
+  for (const MessageBoxSeen& box : boxes_.OpenBoxes()) summary += "; open box " + Describe(box);
   return summary;
 }
 
-} // namespace e2e
+}  // namespace e2e

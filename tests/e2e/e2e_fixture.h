@@ -1,8 +1,7 @@
 #pragma once
-// The fixture every scenario starts from: a fresh installation, the settings
-// key holding only the installation folder (and auto-connect off), and the
-// program started on demand. TearDown ends the program and every daemon it left
-// behind, and fails the scenario for message boxes nobody answered.
+// The fixture every scenario starts from: a fresh installation, the settings key holding only the
+// installation folder (and auto-connect off), and the program started on demand. TearDown ends the
+// program and every daemon it left behind, and fails the scenario for message boxes nobody answered.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,52 +17,43 @@
 
 namespace e2e {
 
-constexpr const char *kProgramCaption = "Corvix GUI";
-constexpr const char *kConnectedMarker = "Initialization Sequence Completed";
+constexpr const char* kProgramCaption = "Corvix GUI";
+constexpr const char* kConnectedMarker = "Initialization Sequence Completed";
 
 class E2eTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
-  // The settings key with only the default value and `values` (replaces what
-  // SetUp wrote).
-  void ResetSettings(const std::map<std::string, std::string> &values) const;
+  // The settings key with only the default value and `values` (replaces what SetUp wrote).
+  void ResetSettings(const std::map<std::string, std::string>& values) const;
 
-  // Starts corvixgui.exe of the installation; the message box watcher follows
-  // this process.
-  bool Launch(const std::string &arguments = "");
+  // Starts corvixgui.exe of the installation; the message box watcher follows this process.
+  bool Launch(const std::string& arguments = "");
   // Launch and wait for the hidden main window.
-  bool LaunchAndWaitForMainWindow(const std::string &arguments = "");
+  bool LaunchAndWaitForMainWindow(const std::string& arguments = "");
 
-  // Posts a main-window command (300 + i connect, 400 + i disconnect, 223
-  // exit...).
+  // Posts a main-window command (300 + i connect, 400 + i disconnect, 223 exit...).
   bool Command(unsigned id) const { return program_->PostCommand(id); }
 
-  StatusWindow WaitForStatusWindow(const std::string &name) const;
-  // Posts the connect command of configuration `index` and waits for its status
-  // window, `name`.
-  StatusWindow Connect(unsigned index, const std::string &name) const;
+  StatusWindow WaitForStatusWindow(const std::string& name) const;
+  // Posts the connect command of configuration `index` and waits for its status window, `name`.
+  StatusWindow Connect(unsigned index, const std::string& name) const;
 
-  // Waits for the next message box; fails the scenario when none comes or its
-  // caption or text differ.
-  MessageBoxSeen ExpectBox(const std::string &caption, const std::string &text);
+  // Waits for the next message box; fails the scenario when none comes or its caption or text differ.
+  MessageBoxSeen ExpectBox(const std::string& caption, const std::string& text);
   // ExpectBox, then presses `button` (IDOK by default).
-  void AnswerBox(const std::string &caption, const std::string &text,
-                 int button = IDOK);
+  void AnswerBox(const std::string& caption, const std::string& text, int button = IDOK);
 
-  // Connects configuration `index` and waits until its status window reads
-  // Connected.
-  StatusWindow ConnectAndWait(unsigned index, const std::string &name);
+  // Connects configuration `index` and waits until its status window reads Connected.
+  StatusWindow ConnectAndWait(unsigned index, const std::string& name);
 
-  // Posted messages are handled in order: once the about box (command 222)
-  // opens, the main window has handled everything posted before it. The box is
-  // closed again.
+  // Posted messages are handled in order: once the about box (command 222) opens, the main window has
+  // handled everything posted before it. The box is closed again.
   bool WaitForMainThreadThroughAboutBox();
 
   // Waits until the record file of `configFile` holds `count` lines with `key`.
-  bool WaitForRecordLines(const std::string &configFile, const std::string &key,
-                          std::size_t count) const;
+  bool WaitForRecordLines(const std::string& configFile, const std::string& key, std::size_t count) const;
 
   std::string ErrorSummary() const;
 
@@ -75,4 +65,4 @@ protected:
   std::string workRoot_;
 };
 
-} // namespace e2e
+}  // namespace e2e

@@ -23,28 +23,27 @@ std::string WindowsFolder() {
 // Files put into the prefix's own folders for one scenario, removed again
 // however it ends.
 class PlantedFiles {
-public:
+ public:
   PlantedFiles() = default;
-  PlantedFiles(const PlantedFiles &) = delete;
-  PlantedFiles &operator=(const PlantedFiles &) = delete;
+  PlantedFiles(const PlantedFiles&) = delete;
+  PlantedFiles& operator=(const PlantedFiles&) = delete;
   ~PlantedFiles() {
-    for (const std::string &path : paths_)
-      DeleteFileA(path.c_str());
+    for (const std::string& path : paths_) DeleteFileA(path.c_str());
   }
-  void Copy(const std::string &from, const std::string &to) {
+  void Copy(const std::string& from, const std::string& to) {
     paths_.push_back(to);
     ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << to;
   }
-  void Own(const std::string &path) {
+  void Own(const std::string& path) {
     paths_.push_back(path);
     DeleteFileA(path.c_str());
   }
 
-private:
+ private:
   std::vector<std::string> paths_;
 };
 
-std::size_t LinesIn(const std::string &path) {
+std::size_t LinesIn(const std::string& path) {
   const auto text = ReadWholeFile(path);
   return text ? NonEmptyLines(*text).size() : 0;
 }
@@ -62,8 +61,7 @@ TEST_F(ProgramLookupTest, RouteAndEditorNeverComeFromTheCurrentFolder) {
   // one waits in the current folder.
   PlantedFiles planted;
   const std::string systemRoute = SystemFolder() + "\\route.exe";
-  ASSERT_EQ(GetFileAttributesA(systemRoute.c_str()), INVALID_FILE_ATTRIBUTES)
-      << "the prefix has a route.exe";
+  ASSERT_EQ(GetFileAttributesA(systemRoute.c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix has a route.exe";
   planted.Copy(install_.RoutePath(), systemRoute);
   planted.Own(SystemFolder() + "\\route.record");
   planted.Copy(install_.RoutePath(), work + "\\route.exe");
@@ -74,23 +72,18 @@ TEST_F(ProgramLookupTest, RouteAndEditorNeverComeFromTheCurrentFolder) {
   planted.Copy(recorder, work + "\\corvixedit.exe");
   ResetSettings({{"enable_auto_connect", "0"}, {"editor", "corvixedit.exe"}});
 
-  install_.WriteConfig(
-      "a.ovpn",
-      "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 MASK "
-      "255.255.255.255 192.168.1.1\n"
-      "#fake print Tue Dec 15 10:00:01 2026 route ADD 0.0.0.0 MASK 0.0.0.0 "
-      "10.8.0.5\n"
-      "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
-      "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 MASK "
+                       "255.255.255.255 192.168.1.1\n"
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 0.0.0.0 MASK 0.0.0.0 "
+                       "10.8.0.5\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ConnectAndWait(0, "a");
-  EXPECT_TRUE(WaitUntil([&] {
-    return LinesIn(SystemFolder() + "\\route.record") >= 3;
-  })) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return LinesIn(SystemFolder() + "\\route.record") >= 3; })) << ErrorSummary();
   ASSERT_TRUE(Command(700));
-  EXPECT_TRUE(WaitUntil([&] {
-    return LinesIn(WindowsFolder() + "\\planted-ran.txt") >= 1;
-  })) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return LinesIn(WindowsFolder() + "\\planted-ran.txt") >= 1; })) << ErrorSummary();
 
   EXPECT_EQ(LinesIn(work + "\\route.record"), 0u);
   EXPECT_EQ(LinesIn(work + "\\planted-ran.txt"), 0u);
@@ -98,5 +91,5 @@ TEST_F(ProgramLookupTest, RouteAndEditorNeverComeFromTheCurrentFolder) {
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

@@ -1,7 +1,6 @@
-// Automatic routing: the daemon's route lines, the repair once a second, the
-// Auto Routing switch, the exclude list at connect and disconnect, and what a
-// run that is over leaves behind. Every route command goes to the recording
-// route.exe beside the program.
+// Automatic routing: the daemon's route lines, the repair once a second, the Auto Routing switch, the
+// exclude list at connect and disconnect, and what a run that is over leaves behind. Every route command
+// goes to the recording route.exe beside the program.
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -18,30 +17,22 @@ struct Routes {
   std::string gateway;
   std::string tunnel;
 
-  std::string ServerCommand() const {
-    return "route ADD " + server + " MASK 255.255.255.255 " + gateway;
-  }
-  std::string DefaultCommand() const {
-    return "route ADD 0.0.0.0 MASK 0.0.0.0 " + tunnel;
-  }
-  std::string ExcludeAdd(const std::string &host) const {
+  std::string ServerCommand() const { return "route ADD " + server + " MASK 255.255.255.255 " + gateway; }
+  std::string DefaultCommand() const { return "route ADD 0.0.0.0 MASK 0.0.0.0 " + tunnel; }
+  std::string ExcludeAdd(const std::string& host) const {
     return "route add " + host + " mask 255.255.255.255 " + gateway;
   }
 };
 
 const Routes kRoutesA = {"203.0.113.7", "192.168.1.1", "10.8.0.5"};
 const Routes kRoutesB = {"198.51.100.20", "192.168.7.254", "10.9.0.1"};
-const char *const kDeleteDefault = "route delete 0.0.0.0 mask 0.0.0.0";
+const char* const kDeleteDefault = "route delete 0.0.0.0 mask 0.0.0.0";
 
-std::string ExcludeDelete(const std::string &host) {
-  return "route delete " + host + " mask 255.255.255.255";
-}
+std::string ExcludeDelete(const std::string& host) { return "route delete " + host + " mask 255.255.255.255"; }
 
-// A daemon that prints its two route commands (as the real one does, after a
-// time stamp) and then the connected marker; `after` follows (by default: wait
-// for the exit event).
-std::string RoutedConfig(const Routes &routes,
-                         const std::string &after = "#fake wait\n") {
+// A daemon that prints its two route commands (as the real one does, after a time stamp) and then the
+// connected marker; `after` follows (by default: wait for the exit event).
+std::string RoutedConfig(const Routes& routes, const std::string& after = "#fake wait\n") {
   return "client\n"
          "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
          "#fake print Tue Dec 15 10:00:01 2026 " +
@@ -50,28 +41,24 @@ std::string RoutedConfig(const Routes &routes,
          "#fake print Tue Dec 15 10:00:01 2026 " +
          routes.DefaultCommand() +
          "\n"
-         "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence "
-         "Completed\n" +
+         "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n" +
          after;
 }
 
 class RoutingTest : public E2eTest {
-protected:
+ protected:
   std::vector<std::string> Commands() const {
     std::vector<std::string> commands;
-    for (const RouteCall &call : install_.RouteCalls())
-      commands.push_back(call.commandLine);
+    for (const RouteCall& call : install_.RouteCalls()) commands.push_back(call.commandLine);
     return commands;
   }
 
-  std::size_t CountOf(const std::string &command) const {
+  std::size_t CountOf(const std::string& command) const {
     const auto commands = Commands();
-    return static_cast<std::size_t>(
-        std::count(commands.begin(), commands.end(), command));
+    return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
   }
 
-  bool WaitForCount(const std::string &command, std::size_t count,
-                    Milliseconds deadline = kDeadline) const {
+  bool WaitForCount(const std::string& command, std::size_t count, Milliseconds deadline = kDeadline) const {
     return WaitUntil([&] { return CountOf(command) >= count; }, deadline);
   }
 
@@ -82,85 +69,66 @@ protected:
     return install_.RouteCalls().size() == before;
   }
 
-  void WriteExcludeFile(const std::string &text) const {
+  void WriteExcludeFile(const std::string& text) const {
     WriteWholeFile(install_.ConfigFolder() + "\\exclude.txt", text);
   }
 };
 
-std::string Listed(const std::vector<std::string> &commands) {
+std::string Listed(const std::vector<std::string>& commands) {
   std::string text;
-  for (const std::string &command : commands)
-    text += "\n  " + command;
+  for (const std::string& command : commands) text += "\n  " + command;
   return text;
 }
 
 TEST_F(RoutingTest, RepairsEverySecondAddsAndDeletesExcludesAndObeysTheSwitch) {
   install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA));
-  WriteExcludeFile("# hosts reached outside the tunnel\r\n\r\n   203.0.113.9  "
-                   "\r\nvpn.example.com\r\n198.51.100.4");
+  WriteExcludeFile("# hosts reached outside the tunnel\r\n\r\n   203.0.113.9  \r\nvpn.example.com\r\n198.51.100.4");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ConnectAndWait(0, "a");
 
-  // The exclude entries go out at connect, through the gateway in front of the
-  // tunnel; the name is skipped.
-  ASSERT_TRUE(WaitForCount(kRoutesA.ExcludeAdd("198.51.100.4"), 1))
-      << Listed(Commands());
-  // The routes are never in this machine's table, so every check repairs both:
-  // server, delete, default.
+  // The exclude entries go out at connect, through the gateway in front of the tunnel; the name is skipped.
+  ASSERT_TRUE(WaitForCount(kRoutesA.ExcludeAdd("198.51.100.4"), 1)) << Listed(Commands());
+  // The routes are never in this machine's table, so every check repairs both: server, delete, default.
   ASSERT_TRUE(WaitForCount(kRoutesA.DefaultCommand(), 2)) << Listed(Commands());
   const auto start = std::chrono::steady_clock::now();
   const std::size_t roundsBefore = CountOf(kRoutesA.ServerCommand());
   std::this_thread::sleep_for(5s);
   const std::size_t rounds = CountOf(kRoutesA.ServerCommand()) - roundsBefore;
-  const auto seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(rounds, 3u) << "in " << seconds << " s";
   EXPECT_LE(rounds, 7u) << "in " << seconds << " s";
 
   std::vector<std::string> commands = Commands();
   ASSERT_GE(commands.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 2),
-            (std::vector<std::string>{kRoutesA.ExcludeAdd("203.0.113.9"),
-                                      kRoutesA.ExcludeAdd("198.51.100.4")}));
+            (std::vector<std::string>{kRoutesA.ExcludeAdd("203.0.113.9"), kRoutesA.ExcludeAdd("198.51.100.4")}));
   for (std::size_t i = 2; i + 3 <= commands.size(); i += 3) {
-    EXPECT_EQ(
-        std::vector<std::string>(commands.begin() + i,
-                                 commands.begin() + i + 3),
-        (std::vector<std::string>{kRoutesA.ServerCommand(), kDeleteDefault,
-                                  kRoutesA.DefaultCommand()}))
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + i, commands.begin() + i + 3),
+              (std::vector<std::string>{kRoutesA.ServerCommand(), kDeleteDefault, kRoutesA.DefaultCommand()}))
         << "round at " << i << ":" << Listed(commands);
   }
-  for (const RouteCall &call : install_.RouteCalls())
-    EXPECT_TRUE(call.sawSystemRoot) << call.commandLine;
+  for (const RouteCall& call : install_.RouteCalls()) EXPECT_TRUE(call.sawSystemRoot) << call.commandLine;
 
   // Auto Routing off: the check runs nothing more. The checks run beside the
   // main thread, so a command already running when the switch came may still
   // end first.
   ASSERT_TRUE(Command(kAutoRoutingCommand));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-  ASSERT_TRUE(WaitUntil([&] { return StaysQuiet(1s); }, 5s))
-      << Listed(Commands());
+  ASSERT_TRUE(WaitUntil([&] { return StaysQuiet(1s); }, 5s)) << Listed(Commands());
   EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
 
   const std::size_t beforeDisconnect = install_.RouteCalls().size();
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
-  ASSERT_TRUE(WaitForCount(ExcludeDelete("198.51.100.4"), 1))
-      << Listed(Commands());
+  ASSERT_TRUE(WaitForCount(ExcludeDelete("198.51.100.4"), 1)) << Listed(Commands());
   commands = Commands();
-  EXPECT_EQ(
-      std::vector<std::string>(
-          commands.begin() + static_cast<std::ptrdiff_t>(beforeDisconnect),
-          commands.end()),
-      (std::vector<std::string>{ExcludeDelete("203.0.113.9"),
-                                ExcludeDelete("198.51.100.4")}));
+  EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(beforeDisconnect), commands.end()),
+            (std::vector<std::string>{ExcludeDelete("203.0.113.9"), ExcludeDelete("198.51.100.4")}));
   EXPECT_TRUE(StaysQuiet(2s)) << Listed(Commands());
 }
 
 TEST_F(RoutingTest, NothingOnceTheDaemonHasEndedByItself) {
-  install_.WriteConfig(
-      "a.ovpn", RoutedConfig(kRoutesA, "#fake sleep 2500\n#fake exit 1\n"));
+  install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA, "#fake sleep 2500\n#fake exit 1\n"));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ConnectAndWait(0, "a");
   EXPECT_TRUE(WaitForCount(kRoutesA.DefaultCommand(), 1)) << Listed(Commands());
@@ -169,11 +137,10 @@ TEST_F(RoutingTest, NothingOnceTheDaemonHasEndedByItself) {
 }
 
 TEST_F(RoutingTest, NoRouteLinesNoRouteCommands) {
-  install_.WriteConfig(
-      "a.ovpn",
-      "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
-      "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
-      "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
   WriteExcludeFile("203.0.113.9\r\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ConnectAndWait(0, "a");
@@ -187,21 +154,16 @@ TEST_F(RoutingTest, NoRouteLinesNoRouteCommands) {
 }
 
 TEST_F(RoutingTest, WarnsAboutAFirstRouteLineWithoutMask) {
-  install_.WriteConfig(
-      "a.ovpn",
-      "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 "
-      "255.255.255.255 192.168.1.1\n"
-      "#fake print Tue Dec 15 10:00:01 2026 route ADD 0.0.0.0 MASK 0.0.0.0 "
-      "10.8.0.5\n"
-      "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
-      "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 255.255.255.255 192.168.1.1\n"
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 0.0.0.0 MASK 0.0.0.0 10.8.0.5\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   Connect(0, "a");
-  AnswerBox("Warning",
-            "Error. ParseVpnServerIpAndDefaultGateway. Can't find MASK");
+  AnswerBox("Warning", "Error. ParseVpnServerIpAndDefaultGateway. Can't find MASK");
   const StatusWindow status = WaitForStatusWindow("a");
-  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected"))
-      << ErrorSummary();
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << ErrorSummary();
   // Without a server address only the tunnel's default route is kept.
   ASSERT_TRUE(WaitForCount(kRoutesA.DefaultCommand(), 2)) << Listed(Commands());
   EXPECT_EQ(CountOf(kRoutesA.ServerCommand()), 0u);
@@ -222,17 +184,15 @@ TEST_F(RoutingTest, TheLaterConnectionsRoutesAreKept) {
   const std::size_t bRounds = CountOf(kRoutesB.ServerCommand());
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(CountOf(kRoutesA.ServerCommand()), aRounds) << Listed(Commands());
-  EXPECT_GE(CountOf(kRoutesB.ServerCommand()), bRounds + 2)
-      << Listed(Commands());
+  EXPECT_GE(CountOf(kRoutesB.ServerCommand()), bRounds + 2) << Listed(Commands());
   ASSERT_TRUE(Command(401));
   ASSERT_TRUE(WaitForRecordLines("b.ovpn", "exit", 1)) << ErrorSummary();
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
 }
 
-// A Disconnect pressed in the status window while a check is running its (slow)
-// commands: the check runs nothing more once the stop has begun, and the
-// exclude routes are deleted after its command in flight.
+// A Disconnect pressed in the status window while a check is running its (slow) commands: the check runs
+// nothing more once the stop has begun, and the exclude routes are deleted after its command in flight.
 TEST_F(RoutingTest, DisconnectWhileACheckRuns) {
   install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA));
   WriteExcludeFile("203.0.113.9\r\n");
@@ -240,12 +200,10 @@ TEST_F(RoutingTest, DisconnectWhileACheckRuns) {
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectAndWait(0, "a");
   ASSERT_TRUE(WaitForCount(kRoutesA.ServerCommand(), 2)) << Listed(Commands());
-  // The server command of the round has just ended; its delete and default
-  // commands are still to come.
+  // The server command of the round has just ended; its delete and default commands are still to come.
   ASSERT_TRUE(status.Click(kDisconnectButton));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
-  ASSERT_TRUE(WaitForCount(ExcludeDelete("203.0.113.9"), 1))
-      << Listed(Commands());
+  ASSERT_TRUE(WaitForCount(ExcludeDelete("203.0.113.9"), 1)) << Listed(Commands());
   EXPECT_TRUE(StaysQuiet(2s)) << Listed(Commands());
   const std::vector<std::string> commands = Commands();
   EXPECT_EQ(commands.back(), ExcludeDelete("203.0.113.9")) << Listed(commands);
@@ -269,9 +227,7 @@ TEST_F(RoutingTest, AHangingRouteProgramFreezesNothing) {
   // up behind it.
   for (int i = 0; i < 3; ++i) {
     DWORD_PTR result = 0;
-    EXPECT_NE(SendMessageTimeoutA(program_->MainWindow(), WM_NULL, 0, 0,
-                                  SMTO_ABORTIFHUNG, 2000, &result),
-              0)
+    EXPECT_NE(SendMessageTimeoutA(program_->MainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result), 0)
         << "the tray does not answer, try " << i;
   }
   EXPECT_EQ(started(), 1u);
@@ -280,20 +236,17 @@ TEST_F(RoutingTest, AHangingRouteProgramFreezesNothing) {
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
   const auto seconds = [](auto from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                         from)
-        .count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
   };
-  std::printf("disconnect ended the daemon %.1f s after it was asked, %.1f s "
-              "into the hang\n",
-              seconds(disconnect), seconds(hangStart));
-  AnswerBox("Warning",
-            "A route command did not end within 10 seconds and was stopped:\n" +
-                kRoutesA.ServerCommand());
+  std::printf(
+      "disconnect ended the daemon %.1f s after it was asked, %.1f s "
+      "into the hang\n",
+      seconds(disconnect), seconds(hangStart));
+  AnswerBox("Warning", "A route command did not end within 10 seconds and was stopped:\n" + kRoutesA.ServerCommand());
   EXPECT_GE(seconds(hangStart), 9.0);
   EXPECT_TRUE(Commands().empty()) << Listed(Commands());
   EXPECT_EQ(started(), 1u);
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

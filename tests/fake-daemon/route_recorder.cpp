@@ -1,10 +1,7 @@
-// route.exe for the tests: never changes a route. It appends one line to
-// route.record beside itself,
+// route.exe for the tests: never changes a route. It appends one line to route.record beside itself,
 //   <S>|<command line>
-// where S is "SystemRoot" when that variable was in its environment and "-"
-// when not, and exits 0. When route.delay beside it holds a number, it first
-// notes the command line in route.started and waits that many milliseconds (a
-// slow command, or with 60000 one that hangs).
+// where S is "SystemRoot" when that variable was in its environment and "-" when not, and exits 0.
+// When route.delay beside it holds a number, it first waits that many milliseconds (a slow command).
 #include <windows.h>
 
 #include <string>
@@ -16,26 +13,23 @@ std::string OwnFolder() {
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path, length < MAX_PATH ? length : 0);
   const std::size_t slash = folder.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".")
-                                    : folder.substr(0, slash);
+  return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
 }
 
-bool HasVariable(const char *name) {
+bool HasVariable(const char* name) {
   char value[8];
   return GetEnvironmentVariableA(name, value, sizeof value) > 0;
 }
 
-// Several route commands may run at once: each line goes in with one appending
-// write, and a record file held open by another writer is tried again.
-void AppendLine(const std::string &path, const std::string &line) {
+// Several route commands may run at once: each line goes in with one appending write, and a record file
+// held open by another writer is tried again.
+void AppendLine(const std::string& path, const std::string& line) {
   for (int attempt = 0; attempt < 200; ++attempt) {
-    const HANDLE file = CreateFileA(
-        path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
-      WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written,
-                nullptr);
+      WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
       CloseHandle(file);
       return;
     }
@@ -43,30 +37,25 @@ void AppendLine(const std::string &path, const std::string &line) {
   }
 }
 
-int DelayMs(const std::string &folder) {
-  const HANDLE file = CreateFileA(
-      (folder + "\\route.delay").c_str(), GENERIC_READ, FILE_SHARE_READ,
-      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return 0;
+int DelayMs(const std::string& folder) {
+  const HANDLE file = CreateFileA((folder + "\\route.delay").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   char text[16] = {};
   DWORD read = 0;
   ReadFile(file, text, sizeof text - 1, &read, nullptr);
   CloseHandle(file);
   int ms = 0;
-  for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9' && ms < 60000;
-       ++i)
-    ms = ms * 10 + (text[i] - '0');
+  for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9' && ms < 60000; ++i) ms = ms * 10 + (text[i] - '0');
   return ms;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
   const std::string folder = OwnFolder();
   const std::string line =
-      std::string(HasVariable("SystemRoot") ? "SystemRoot" : "-") + "|" +
-      GetCommandLineA() + "\r\n";
+      std::string(HasVariable("SystemRoot") ? "SystemRoot" : "-") + "|" + GetCommandLineA() + "\r\n";
   if (const int delay = DelayMs(folder)) {
     AppendLine(folder + "\\route.started", line);
     Sleep(static_cast<DWORD>(delay));

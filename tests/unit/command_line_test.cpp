@@ -9,9 +9,7 @@ namespace {
 
 using Kind = CommandLineOutcome::Kind;
 
-bool IsPackage(const std::string &argument) {
-  return Contains(argument, ".corvix");
-}
+bool IsPackage(const std::string& argument) { return Contains(argument, ".corvix"); }
 
 struct Parsed {
   Settings settings;
@@ -35,7 +33,7 @@ std::vector<std::string> ManyConnects(int count) {
 }
 
 struct OutcomeCase {
-  const char *label;
+  const char* label;
   std::vector<std::string> arguments;
   Kind kind;
   std::uint16_t messageId;
@@ -47,20 +45,8 @@ struct OutcomeCase {
 TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
   const OutcomeCase cases[] = {
       {"no arguments", {}, Kind::Continue, 0, {}, 0, false},
-      {"two connects",
-       {"--connect", "a.ovpn", "--connect", "b.conf"},
-       Kind::Continue,
-       0,
-       {},
-       0,
-       false},
-      {"connect last",
-       {"--connect"},
-       Kind::ShowMessage,
-       1404,
-       {std::string("connect")},
-       0,
-       false},
+      {"two connects", {"--connect", "a.ovpn", "--connect", "b.conf"}, Kind::Continue, 0, {}, 0, false},
+      {"connect last", {"--connect"}, Kind::ShowMessage, 1404, {std::string("connect")}, 0, false},
       {"connect then option",
        {"--connect", "--exe_path", "x"},
        Kind::ShowMessage,
@@ -68,13 +54,7 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
        {std::string("connect")},
        0,
        false},
-      {"override without parameter",
-       {"--log_dir"},
-       Kind::ShowMessage,
-       1404,
-       {std::string("log_dir")},
-       0,
-       false},
+      {"override without parameter", {"--log_dir"}, Kind::ShowMessage, 1404, {std::string("log_dir")}, 0, false},
       {"second plain argument",
        {"--exe_path", "a.exe", "b.exe"},
        Kind::ShowMessage,
@@ -82,27 +62,9 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
        {std::string("b.exe")},
        0,
        false},
-      {"one dash",
-       {"-help"},
-       Kind::ShowMessage,
-       1403,
-       {std::string("-help")},
-       0,
-       false},
-      {"capital letter",
-       {"--Help"},
-       Kind::ShowMessage,
-       1404,
-       {std::string("Help")},
-       0,
-       false},
-      {"unknown option",
-       {"--verbose", "1"},
-       Kind::ShowMessage,
-       1404,
-       {std::string("verbose")},
-       0,
-       false},
+      {"one dash", {"-help"}, Kind::ShowMessage, 1403, {std::string("-help")}, 0, false},
+      {"capital letter", {"--Help"}, Kind::ShowMessage, 1404, {std::string("Help")}, 0, false},
+      {"unknown option", {"--verbose", "1"}, Kind::ShowMessage, 1404, {std::string("verbose")}, 0, false},
       {"no option for this setting",
        {"--disconnect_on_suspend", "1"},
        Kind::ShowMessage,
@@ -110,28 +72,10 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
        {std::string("disconnect_on_suspend")},
        0,
        false},
-      {"dashes alone",
-       {"--"},
-       Kind::ShowMessage,
-       1404,
-       {std::string("")},
-       0,
-       false},
+      {"dashes alone", {"--"}, Kind::ShowMessage, 1404, {std::string("")}, 0, false},
       {"help", {"--help"}, Kind::ShowUsage, 1401, {}, 2, false},
-      {"help after options",
-       {"--allow_edit", "0", "--help", "--bogus"},
-       Kind::ShowUsage,
-       1401,
-       {},
-       2,
-       false},
-      {"package first",
-       {"C:\\in\\office.corvix", "--bogus", "x"},
-       Kind::Continue,
-       0,
-       {},
-       0,
-       true},
+      {"help after options", {"--allow_edit", "0", "--help", "--bogus"}, Kind::ShowUsage, 1401, {}, 2, false},
+      {"package first", {"C:\\in\\office.corvix", "--bogus", "x"}, Kind::Continue, 0, {}, 0, true},
       {"package second",
        {"--allow_edit", "0", "C:\\in\\office.corvix"},
        Kind::ShowMessage,
@@ -139,30 +83,17 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
        {std::string("C:\\in\\office.corvix")},
        0,
        false},
-      {"empty parameter",
-       {"--exe_path", "", "--allow_edit", "1"},
-       Kind::Continue,
-       0,
-       {},
-       0,
-       false},
+      {"empty parameter", {"--exe_path", "", "--allow_edit", "1"}, Kind::Continue, 0, {}, 0, false},
       {"fifty connects", ManyConnects(50), Kind::Continue, 0, {}, 0, false},
-      {"fifty-one connects",
-       ManyConnects(51),
-       Kind::ShowMessage,
-       1201,
-       {std::int64_t{50}},
-       1,
-       false},
+      {"fifty-one connects", ManyConnects(51), Kind::ShowMessage, 1201, {std::int64_t{50}}, 1, false},
   };
-  for (const OutcomeCase &c : cases) {
+  for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.label);
     const CommandLineOutcome outcome = Parse(c.arguments).outcome;
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.packageFirst, c.packageFirst);
-    if (c.kind == Kind::Continue)
-      continue;
+    if (c.kind == Kind::Continue) continue;
     EXPECT_EQ(outcome.messageId, c.messageId);
     if (c.kind == Kind::ShowMessage) {
       EXPECT_EQ(outcome.messageArgs, c.messageArgs);
@@ -171,10 +102,8 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
 }
 
 TEST(ParseArguments, KeepsConnectNamesInTheOrderGiven) {
-  const Parsed parsed =
-      Parse({"--connect", "office.ovpn", "--connect", "home.conf"});
-  EXPECT_EQ(parsed.settings.connect_list,
-            (std::vector<std::string>{"office.ovpn", "home.conf"}));
+  const Parsed parsed = Parse({"--connect", "office.ovpn", "--connect", "home.conf"});
+  EXPECT_EQ(parsed.settings.connect_list, (std::vector<std::string>{"office.ovpn", "home.conf"}));
   EXPECT_EQ(parsed.settings.connect_count, 2);
 
   const Parsed tooMany = Parse(ManyConnects(51));
@@ -184,7 +113,7 @@ TEST(ParseArguments, KeepsConnectNamesInTheOrderGiven) {
 }
 
 struct OverrideCase {
-  const char *option;
+  const char* option;
   std::string Settings::*field;
 };
 
@@ -212,14 +141,13 @@ TEST(ParseArguments, EachOverrideWritesItsOwnField) {
       {"disconnectscript_timeout", &S::disconnectscript_timeout},
       {"preconnectscript_timeout", &S::preconnectscript_timeout},
   };
-  for (const OverrideCase &c : cases) {
+  for (const OverrideCase& c : cases) {
     const Parsed parsed = Parse({std::string("--") + c.option, "7"});
     EXPECT_EQ(parsed.outcome.kind, Kind::Continue) << c.option;
     EXPECT_EQ(parsed.settings.*c.field, "7") << c.option;
-    for (const OverrideCase &other : cases) {
+    for (const OverrideCase& other : cases) {
       if (other.field != c.field) {
-        EXPECT_EQ(parsed.settings.*other.field, "")
-            << c.option << " wrote " << other.option;
+        EXPECT_EQ(parsed.settings.*other.field, "") << c.option << " wrote " << other.option;
       }
     }
   }
@@ -227,10 +155,8 @@ TEST(ParseArguments, EachOverrideWritesItsOwnField) {
 
 TEST(ParseArguments, CutsParametersToTheFieldCapacity) {
   const std::string longPath(300, 'p');
-  const Parsed parsed =
-      Parse({"--allow_edit", "10", "--connectscript_timeout", "12345",
-             "--ext_string", "abcdefghijklmnopq", "--priority_string",
-             std::string(70, 'P'), "--exe_path", longPath});
+  const Parsed parsed = Parse({"--allow_edit", "10", "--connectscript_timeout", "12345", "--ext_string",
+                               "abcdefghijklmnopq", "--priority_string", std::string(70, 'P'), "--exe_path", longPath});
   EXPECT_EQ(parsed.settings.allow_edit, "1");
   EXPECT_EQ(parsed.settings.connectscript_timeout, "123");
   EXPECT_EQ(parsed.settings.ext_string, "abcdefghijklmno");
@@ -240,14 +166,13 @@ TEST(ParseArguments, CutsParametersToTheFieldCapacity) {
 
 TEST(ParseArguments, AppliesOptionsMetBeforeAnEnd) {
   EXPECT_EQ(Parse({"--allow_edit", "0", "--help"}).settings.allow_edit, "0");
-  EXPECT_EQ(Parse({"--log_dir", "C:\\logs", "--bogus", "1"}).settings.log_dir,
-            "C:\\logs");
+  EXPECT_EQ(Parse({"--log_dir", "C:\\logs", "--bogus", "1"}).settings.log_dir, "C:\\logs");
   const Parsed package = Parse({"C:\\in\\office.corvix", "--allow_edit", "0"});
   EXPECT_EQ(package.settings.allow_edit, "");
 }
 
-} // namespace
-} // namespace corvix
+}  // namespace
+}  // namespace corvix
 
 namespace corvix {
 namespace {
@@ -263,9 +188,8 @@ TEST(IsWriteSettingsRun, OnlyTheOptionAlone) {
       {{"corvixgui.exe", "--connect", "--write-settings"}, false},
       {{"corvixgui.exe", "--WRITE-SETTINGS"}, false},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(IsWriteSettingsRun(c.args), c.expected) << c.args.size();
+  for (const auto& c : cases) EXPECT_EQ(IsWriteSettingsRun(c.args), c.expected) << c.args.size();
 }
 
-} // namespace
-} // namespace corvix
+}  // namespace
+}  // namespace corvix

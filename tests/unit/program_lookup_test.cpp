@@ -27,15 +27,13 @@ const std::set<std::string> kFiles = {
     "C:\\Work\\mine.exe",
 };
 
-bool Exists(const std::string &path) { return kFiles.count(path) > 0; }
+bool Exists(const std::string& path) { return kFiles.count(path) > 0; }
 
-const std::vector<std::string> kRouteFolders = {"C:\\Corvix\\bin",
-                                                "C:\\Windows\\system32"};
-const std::vector<std::string> kEditorFolders = {
-    "C:\\Corvix\\bin\\", "C:\\Windows\\system32", "C:\\Windows", "."};
+const std::vector<std::string> kRouteFolders = {"C:\\Corvix\\bin", "C:\\Windows\\system32"};
+const std::vector<std::string> kEditorFolders = {"C:\\Corvix\\bin\\", "C:\\Windows\\system32", "C:\\Windows", "."};
 
 struct FindCase {
-  const char *name;
+  const char* name;
   std::string program;
   std::vector<std::string> folders;
   std::string expected;
@@ -43,26 +41,14 @@ struct FindCase {
 
 TEST(FindProgram, TakesAbsolutePathsAsTheyStandAndBareNamesFromTheFoldersOnly) {
   const FindCase cases[] = {
-      {"beside the program first", "route", kRouteFolders,
-       "C:\\Corvix\\bin\\route.exe"},
-      {"then the system folder",
-       "route",
-       {"C:\\Empty", "C:\\Windows\\system32"},
-       "C:\\Windows\\system32\\route.exe"},
-      {"with its extension", "notepad.exe", kEditorFolders,
-       "C:\\Windows\\system32\\notepad.exe"},
+      {"beside the program first", "route", kRouteFolders, "C:\\Corvix\\bin\\route.exe"},
+      {"then the system folder", "route", {"C:\\Empty", "C:\\Windows\\system32"}, "C:\\Windows\\system32\\route.exe"},
+      {"with its extension", "notepad.exe", kEditorFolders, "C:\\Windows\\system32\\notepad.exe"},
       {"later folder", "regedit", kEditorFolders, "C:\\Windows\\regedit.exe"},
-      {"absolute path", "C:\\Windows\\notepad.exe", kRouteFolders,
-       "C:\\Windows\\notepad.exe"},
-      {"absolute without .exe",
-       "C:\\Program Files\\X\\viewer",
-       {},
-       "C:\\Program Files\\X\\viewer.exe"},
+      {"absolute path", "C:\\Windows\\notepad.exe", kRouteFolders, "C:\\Windows\\notepad.exe"},
+      {"absolute without .exe", "C:\\Program Files\\X\\viewer", {}, "C:\\Program Files\\X\\viewer.exe"},
       {"file without extension", "C:\\Tools\\edit", {}, "C:\\Tools\\edit"},
-      {"network path",
-       "\\\\server\\share\\view.exe",
-       {},
-       "\\\\server\\share\\view.exe"},
+      {"network path", "\\\\server\\share\\view.exe", {}, "\\\\server\\share\\view.exe"},
       {"missing absolute", "C:\\Gone\\viewer.exe", kEditorFolders, ""},
       {"only in the current folder", "mine.exe", kEditorFolders, ""},
       {"relative folder", "sub\\tool.exe", kEditorFolders, ""},
@@ -71,27 +57,23 @@ TEST(FindProgram, TakesAbsolutePathsAsTheyStandAndBareNamesFromTheFoldersOnly) {
       {"relative folders are skipped", "notepad.exe", {".", "", "Work"}, ""},
       {"empty", "", kRouteFolders, ""},
   };
-  for (const FindCase &c : cases)
-    EXPECT_EQ(FindProgram(c.program, c.folders, Exists), c.expected) << c.name;
+  for (const FindCase& c : cases) EXPECT_EQ(FindProgram(c.program, c.folders, Exists), c.expected) << c.name;
 }
 
 TEST(FindProgram, NeverAsksAboutARelativePath) {
   std::vector<std::string> asked;
-  const FileExists record = [&asked](const std::string &path) {
+  const FileExists record = [&asked](const std::string& path) {
     asked.push_back(path);
     return false;
   };
   FindProgram("route", {".", "C:\\Windows\\system32", "sub"}, record);
   FindProgram("sub\\route.exe", {"C:\\Windows"}, record);
-  for (const std::string &path : asked)
-    EXPECT_TRUE(IsAbsolutePath(path)) << path;
-  EXPECT_EQ(asked,
-            (std::vector<std::string>{"C:\\Windows\\system32\\route",
-                                      "C:\\Windows\\system32\\route.exe"}));
+  for (const std::string& path : asked) EXPECT_TRUE(IsAbsolutePath(path)) << path;
+  EXPECT_EQ(asked, (std::vector<std::string>{"C:\\Windows\\system32\\route", "C:\\Windows\\system32\\route.exe"}));
 }
 
 struct SettingCase {
-  const char *name;
+  const char* name;
   std::string setting;
   std::string program;
   std::string arguments;
@@ -100,41 +82,33 @@ struct SettingCase {
 TEST(ResolveProgramSetting, SplitsTheProgramFromItsArguments) {
   const SettingCase cases[] = {
       {"bare name", "notepad.exe", "C:\\Windows\\system32\\notepad.exe", ""},
-      {"bare name with arguments", "notepad.exe /A",
-       "C:\\Windows\\system32\\notepad.exe", " /A"},
-      {"path with blanks", "C:\\Program Files\\X\\viewer.exe",
-       "C:\\Program Files\\X\\viewer.exe", ""},
-      {"path with blanks and arguments",
-       "C:\\Program Files\\X\\viewer.exe -r -x",
-       "C:\\Program Files\\X\\viewer.exe", " -r -x"},
-      {"quoted", "\"C:\\Program Files\\X\\viewer.exe\"",
-       "C:\\Program Files\\X\\viewer.exe", ""},
-      {"quoted with arguments", "\"C:\\Program Files\\X\\viewer.exe\" -r",
-       "C:\\Program Files\\X\\viewer.exe", " -r"},
+      {"bare name with arguments", "notepad.exe /A", "C:\\Windows\\system32\\notepad.exe", " /A"},
+      {"path with blanks", "C:\\Program Files\\X\\viewer.exe", "C:\\Program Files\\X\\viewer.exe", ""},
+      {"path with blanks and arguments", "C:\\Program Files\\X\\viewer.exe -r -x", "C:\\Program Files\\X\\viewer.exe",
+       " -r -x"},
+      {"quoted", "\"C:\\Program Files\\X\\viewer.exe\"", "C:\\Program Files\\X\\viewer.exe", ""},
+      {"quoted with arguments", "\"C:\\Program Files\\X\\viewer.exe\" -r", "C:\\Program Files\\X\\viewer.exe", " -r"},
       {"quoted bare name", "\"regedit\"", "C:\\Windows\\regedit.exe", ""},
-      {"unclosed quote", "\"C:\\Windows\\notepad.exe",
-       "C:\\Windows\\notepad.exe", ""},
+      {"unclosed quote", "\"C:\\Windows\\notepad.exe", "C:\\Windows\\notepad.exe", ""},
       {"only in the current folder", "mine.exe /x", "", " /x"},
-      {"missing path with blanks", "C:\\Program Files\\Gone\\viewer.exe",
-       "C:\\Program.exe", " Files\\Gone\\viewer.exe"},
+      {"missing path with blanks", "C:\\Program Files\\Gone\\viewer.exe", "C:\\Program.exe",
+       " Files\\Gone\\viewer.exe"},
       {"empty", "", "", ""},
   };
-  for (const SettingCase &c : cases) {
-    const ProgramCommand command =
-        ResolveProgramSetting(c.setting, kEditorFolders, Exists);
+  for (const SettingCase& c : cases) {
+    const ProgramCommand command = ResolveProgramSetting(c.setting, kEditorFolders, Exists);
     EXPECT_EQ(command.program, c.program) << c.name;
     EXPECT_EQ(command.arguments, c.arguments) << c.name;
   }
 }
 
 TEST(AbsolutePathEntries, KeepsOnlyAbsoluteFolders) {
-  EXPECT_EQ(AbsolutePathEntries("C:\\Windows\\system32;.;;tools;\"C:\\Program "
-                                "Files\\Git\\cmd\";\\\\srv\\bin;C:\\W"),
-            (std::vector<std::string>{"C:\\Windows\\system32",
-                                      "C:\\Program Files\\Git\\cmd",
-                                      "\\\\srv\\bin", "C:\\W"}));
+  EXPECT_EQ(
+      AbsolutePathEntries("C:\\Windows\\system32;.;;tools;\"C:\\Program "
+                          "Files\\Git\\cmd\";\\\\srv\\bin;C:\\W"),
+      (std::vector<std::string>{"C:\\Windows\\system32", "C:\\Program Files\\Git\\cmd", "\\\\srv\\bin", "C:\\W"}));
   EXPECT_TRUE(AbsolutePathEntries("").empty());
 }
 
-} // namespace
-} // namespace corvix
+}  // namespace
+}  // namespace corvix
