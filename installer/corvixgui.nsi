@@ -248,6 +248,12 @@ $\r$\n$\r$\nClose ${PRODUCT} and click Retry." /SD IDCANCEL IDRETRY retry_copy
 
   ; The program derives config, log and bin\openvpn.exe from this folder.
   WriteRegStr HKLM "${SETTINGS_KEY}" "" "$INSTDIR"
+  ; The program writes the default of every other setting, while the setup has the right to: an ordinary
+  ; user's first start can only read the key.
+  ExecWait '"$INSTDIR\bin\${PROGRAM_FILE}" --write-settings' $0
+  ${If} $0 != 0
+    DetailPrint "${PRODUCT} could not write its default settings (exit code $0); it writes them at its first start as an administrator."
+  ${EndIf}
 
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "$SMPROGRAMS\${SHORTCUT_NAME}" "$INSTDIR\bin\${PROGRAM_FILE}" "" "$INSTDIR\bin\${PROGRAM_FILE}" 0 \

@@ -17,6 +17,7 @@
 #include "settings_store.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
+#include "update_routing.h"
 #include "vendor_page.h"
 
 namespace corvix {
@@ -40,7 +41,11 @@ bool AllowTaskbarCreated(HWND window, UINT message) {
   return filter && filter(window, message, kAllow, nullptr) != FALSE;
 }
 
-bool InRange(unsigned id, unsigned first) { return id >= first && id < first + kMaxConnections; }
+// Only entries of configurations found: the ones past them are empty or left
+// from an earlier scan.
+bool InRange(unsigned id, unsigned first) {
+  return id >= first && id < first + static_cast<unsigned>(TheTable().count.load());
+}
 
 void ToggleAutoConnect() {
   TController& controller = TheController();
@@ -143,6 +148,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
       EndServiceControl(kServiceEndWaitMs);
       BeginEngineShutdown();
+      // Before the stops: a check's command in flight would hold up their exclude routes.
+      TheRouting().StopChecks();
       StopAllConnections();
       RemoveTrayIcon();
       PostQuitMessage(0);
@@ -172,6 +179,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kControllerTimersMessage:
       TheController().ApplyTimers(window);
+      return 0;
+    case kRouteWarningMessage:
+      TheRouting().ShowEndedCommandWarning();
       return 0;
     case kTrayCallbackMessage:
       OnTrayNotify(static_cast<UINT>(lParam));

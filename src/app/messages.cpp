@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <atomic>
+
 #include "globals.h"
 
 namespace corvix {
@@ -22,7 +24,14 @@ std::string FormatCatalogueText(UINT id, const MessageArgs& args, std::size_t bu
   return FormatMessageText(bufferSize, LoadMessageText(id), args);
 }
 
+namespace {
+std::atomic<bool> g_silent{false};
+}  // namespace
+
+void SilenceMessages() { g_silent.store(true); }
+
 int ShowMessageById(UINT id, const MessageArgs& args, const char* title) {
+  if (g_silent.load()) return IDOK;
   const std::string text = FormatCatalogueText(id, args, 256);
   return MessageBoxA(nullptr, text.c_str(), title, MB_SETFOREGROUND);
 }

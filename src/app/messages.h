@@ -20,7 +20,12 @@ std::string FormatCatalogueText(UINT id, const MessageArgs& args, std::size_t bu
 // Shows text `id` formatted with `args` (cut at 255 characters): OK only, no icon, brought to the front.
 int ShowMessageById(UINT id, const MessageArgs& args = NoMessageArgs(), const char* title = kProgramTitle);
 
-// A Yes/No question with catalogue text `id` and the given title and extra flags.
+// The setup's settings run: nobody is there to answer, so ShowMessageById shows
+// nothing (the exit code tells the setup).
+void SilenceMessages();
+
+// A Yes/No question with catalogue text `id` and the given title and extra
+// flags.
 int AskMessageById(UINT id, const char* title, UINT extraFlags = 0);
 
 }  // namespace corvix

@@ -58,8 +58,8 @@ void CheckShellVersion() {
 
 void ParseCommandLine() {
   const std::vector<std::string> args = ProgramArguments();
-  const CommandLineOutcome outcome =
-      ParseArguments(TheSettings(), args, [&args](const std::string&) { return args.size() > 1 && IsPackageArgument(args[1]); });
+  const CommandLineOutcome outcome = ParseArguments(
+      TheSettings(), args, [&args](const std::string&) { return args.size() > 1 && IsPackageArgument(args[1]); });
   switch (outcome.kind) {
     case CommandLineOutcome::Kind::Continue:
       return;
@@ -127,6 +127,10 @@ int RunStartupSteps(HINSTANCE instance) {
   Settings& settings = TheSettings();
   settings = Settings{};
   settings.hInstance = instance;
+  if (IsWriteSettingsRun(ProgramArguments())) {
+    SilenceMessages();
+    EndStartup(ReadSettings() ? 0 : 1);
+  }
   LoadRichEditLibrary();
   CheckShellVersion();
   ParseCommandLine();

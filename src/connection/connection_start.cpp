@@ -133,7 +133,8 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
   return false;
 }
 
-bool IsConnectionIndex(int index) { return index >= 0 && index < static_cast<int>(kMaxConnections); }
+// Entries past the configurations found are empty or left from an earlier scan.
+bool IsConnectionIndex(int index) { return index >= 0 && index < TheTable().count.load(); }
 
 }  // namespace
 

@@ -47,8 +47,8 @@ bool SetLogFont(HWND log) {
 }
 
 HWND CreateLogEdit(HWND dialog) {
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-                      ES_AUTOHSCROLL | ES_READONLY | ES_SUNKEN;
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+                      ES_READONLY | ES_SUNKEN;
   HWND log = CreateWindowExA(0, "RichEdit20A", "", style, 20, 25, 350, 160, dialog,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOG)), ProgramModule(), nullptr);
   if (log) SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
@@ -80,8 +80,7 @@ void AppendQueuedLines(HWND dialog) {
   if (lines.empty() || !log) return;
   const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), lines.size());
   queue.shownLines = plan.shownCount;
-  std::string text;
-  for (std::size_t i = plan.skipPending; i < lines.size(); ++i) text.append(lines[i]).append("\r\n");
+  const std::string text = JoinShownLines(lines, plan.skipPending);
   // Painted once for the whole batch instead of once per edit.
   SendMessageA(log, WM_SETREDRAW, FALSE, 0);
   if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);

@@ -128,4 +128,8 @@ CommandLineOutcome ParseArguments(Settings& settings, const std::vector<std::str
   return CommandLineOutcome{};
 }
 
+bool IsWriteSettingsRun(const std::vector<std::string>& args) {
+  return args.size() == 2 && args[1] == kWriteSettingsOption;
+}
+
 }  // namespace corvix

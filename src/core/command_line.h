@@ -23,8 +23,16 @@ struct CommandLineOutcome {
   int exitCode = 0;
 };
 
-// `args` holds the program path first, then the arguments. `isPackageArgument` tells whether an argument
-// names a configuration package. Options are applied to `settings` as they are met.
+// The setup runs the program once, elevated, with only this option: it writes
+// the default of every setting missing from the registry and ends (exit code 0,
+// or 1 when a setting cannot be written), so that a user without the right to
+// write the settings key can start it afterwards.
+inline constexpr const char* kWriteSettingsOption = "--write-settings";
+bool IsWriteSettingsRun(const std::vector<std::string>& args);
+
+// `args` holds the program path first, then the arguments. `isPackageArgument`
+// tells whether an argument names a configuration package. Options are applied
+// to `settings` as they are met.
 CommandLineOutcome ParseArguments(Settings& settings, const std::vector<std::string>& args,
                                   const std::function<bool(const std::string&)>& isPackageArgument);
 

@@ -30,4 +30,11 @@ LogAppendPlan PlanLogAppend(int shownCount, std::size_t pendingLines) {
   return plan;
 }
 
+std::string JoinShownLines(const std::vector<std::string>& lines, std::size_t first) {
+  std::string text;
+  for (std::size_t i = first; i < lines.size(); ++i) text.append(lines[i]).append("\r\n");
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
 }  // namespace corvix

@@ -21,6 +21,11 @@ namespace {
 constexpr UINT kMaskMissingText = 1670;
 constexpr UINT kGatewayMissingText = 1671;
 constexpr UINT kWarningTitle = 1672;
+constexpr UINT kCommandEndedText = 1673;
+constexpr SIZE_T kWorkerStack = 64 * 1024;
+// A check ends within one command's time-out once it is told to stop; this is
+// the most the exit waits.
+constexpr DWORD kWorkerEndWaitMs = kCommandTimeoutMs + 5000;
 
 using Lock = std::lock_guard<std::mutex>;
 
@@ -90,7 +95,41 @@ bool TUpdateRouting::OriginConnected(RouteOrigin origin) const {
   return record.run == origin.run && record.state.load() == ConnectionState::Connected;
 }
 
+TUpdateRouting::TUpdateRouting()
+    : wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)), stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
 void TUpdateRouting::CheckRoutes() {
+  if (stopped_.load()) return;
+  if (!worker_) {
+    if (!wake_ || !stop_) return;
+    worker_.reset(CreateThread(nullptr, kWorkerStack, CheckThread, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!worker_) return;
+  }
+  if (checkRunning_.exchange(true)) return;
+  SetEvent(wake_.get());
+}
+
+void TUpdateRouting::StopChecks() {
+  stopped_.store(true);
+  if (!worker_) return;
+  SetEvent(stop_.get());
+  WaitForSingleObject(worker_.get(), kWorkerEndWaitMs);
+}
+
+DWORD WINAPI TUpdateRouting::CheckThread(LPVOID parameter) {
+  static_cast<TUpdateRouting*>(parameter)->RunChecks();
+  return 0;
+}
+
+void TUpdateRouting::RunChecks() {
+  const HANDLE events[] = {stop_.get(), wake_.get()};
+  while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+    RunCheck();
+    checkRunning_.store(false);
+  }
+}
+
+void TUpdateRouting::RunCheck() {
   RouteTexts texts;
   RouteOrigin origin;
   {
@@ -109,13 +148,48 @@ void TUpdateRouting::CheckRoutes() {
 void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOrigin origin) {
   Lock commands(commandLock_);
   for (const RouteAction& action : actions) {
-    if (!OriginConnected(origin)) return;
+    if (!OriginConnected(origin) || stopped_.load()) return;
     if (action.kind == RouteAction::Kind::RunCommand) {
-      RunCommand(action.command);
+      // Auto Routing switched off while the round runs: nothing more is
+      // repaired.
+      if (!Active.load()) return;
+      // The commands of a round belong together: after one that had to be
+      // ended, the rest waits for the next check.
+      if (!RunRouteCommand(action.command, stop_.get())) return;
     } else {
       SetTrayState(action.trayState);
     }
   }
+}
+
+bool TUpdateRouting::RunRouteCommand(const std::string& command, HANDLE cancel) {
+  const CommandOutcome outcome = RunCommand(command, nullptr, nullptr, kCommandTimeoutMs, cancel);
+  if (outcome == CommandOutcome::TimedOut) ReportEndedCommand(command);
+  return outcome != CommandOutcome::TimedOut && outcome != CommandOutcome::Cancelled;
+}
+
+void TUpdateRouting::ReportEndedCommand(const std::string& command) {
+  bool first = false;
+  {
+    Lock lock(warningLock_);
+    first = endedCommands_.empty();
+    endedCommands_.push_back(command);
+  }
+  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+  if (first && mainWindow) PostMessageA(mainWindow, kRouteWarningMessage, 0, 0);
+}
+
+void TUpdateRouting::ShowEndedCommandWarning() {
+  std::string command;
+  {
+    Lock lock(warningLock_);
+    if (endedCommands_.empty()) return;
+    command = endedCommands_.front();
+  }
+  ShowMessageById(kCommandEndedText, {command}, LoadMessageText(kWarningTitle).c_str());
+  // Commands ended while the box was shown are told by this one box.
+  Lock lock(warningLock_);
+  endedCommands_.clear();
 }
 
 void TUpdateRouting::AddExcludeRoutes() {
@@ -133,7 +207,7 @@ void TUpdateRouting::AddExcludeRoutes() {
   }
   if (!IsIpv4Address(gateway)) return;
   Lock commands(commandLock_);
-  for (const std::string& entry : entries) RunCommand(ExcludeAddCommand(entry, gateway));
+  for (const std::string& entry : entries) RunRouteCommand(ExcludeAddCommand(entry, gateway));
 }
 
 void TUpdateRouting::DeleteExcludeRoutes() {
@@ -143,7 +217,7 @@ void TUpdateRouting::DeleteExcludeRoutes() {
     entries = ExcludeEntries(ExcludeList);
   }
   Lock commands(commandLock_);
-  for (const std::string& entry : entries) RunCommand(ExcludeDeleteCommand(entry));
+  for (const std::string& entry : entries) RunRouteCommand(ExcludeDeleteCommand(entry));
 }
 
 }  // namespace corvix

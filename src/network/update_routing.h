@@ -8,8 +8,14 @@
 
 #include "route_check.h"
 #include "run_lifecycle.h"
+#include "unique_handle.h"
 
 namespace corvix {
+
+// Posted to the main window when a route command had to be ended; the main
+// window's thread shows the warning, so no thread that runs route commands ever
+// waits for the user.
+inline constexpr UINT kRouteWarningMessage = WM_APP + 3;
 
 // The daemon run whose route lines filled the texts.
 struct RouteOrigin {
@@ -19,33 +25,66 @@ struct RouteOrigin {
 
 class TUpdateRouting {
  public:
+  TUpdateRouting();
   std::atomic<bool> Active{true};  // the repair is on at every start and not stored
 
-  // The first and second "route ADD " lines of a daemon run (the output monitor's thread). The first
-  // line of a run starts a new set of texts; a second line counts only for the run of the first.
+  // The first and second "route ADD " lines of a daemon run (the output
+  // monitor's thread). The first line of a run starts a new set of texts; a
+  // second line counts only for the run of the first.
   void ParseVpnServerIpAndDefaultGateway(const std::string& line, RouteOrigin origin);
   void ParseTunnelGateway(const std::string& line, RouteOrigin origin);
-  // Main thread, every second while a connection is watched. Acts only while the run whose lines filled
-  // the texts is its record's current run and Connected; otherwise it does nothing at all.
+  // Main thread, every second while a connection is watched: hands one check to
+  // the routing worker, so a slow route program never holds up the tray. A tick
+  // while a check still runs is skipped, not queued. A check acts only while
+  // the run whose lines filled the texts is its record's current run and
+  // Connected; otherwise it does nothing at all.
   void CheckRoutes();
+  // Main thread, before the program ends: ends the worker and a route command
+  // it has in flight.
+  void StopChecks();
   // The connect and disconnect steps.
   void AddExcludeRoutes();
   void DeleteExcludeRoutes();
+  // Main thread: the warning about route commands that were ended
+  // (kRouteWarningMessage).
+  void ShowEndedCommandWarning();
 
  private:
+  static DWORD WINAPI CheckThread(LPVOID parameter);
+  void RunChecks();
+  void RunCheck();
   bool OriginConnected(RouteOrigin origin) const;
   void RunActions(const std::vector<RouteAction>& actions, RouteOrigin origin);
+  // One route command; false when it had to be ended, after the warning was
+  // handed to the main window.
+  bool RunRouteCommand(const std::string& command, HANDLE cancel = nullptr);
+  void ReportEndedCommand(const std::string& command);
 
   // Guards the texts, their origin and ExcludeList; held only while a value is copied.
   mutable std::mutex textsLock_;
   RouteTexts texts_;
   RouteOrigin origin_;
   std::vector<std::string> ExcludeList;
-  // Main thread only: the last route table listing.
+  // The routing worker only: the last route table listing.
   std::vector<std::string> RouteLines;
-  // Held while route commands run, so that the disconnect step waits for a check's command in flight; a
-  // check tests its run again before each command, and a stopped run has left Connected by then.
+  // Held while route commands run, so that the disconnect step waits for a
+  // check's command in flight (each command ends within its time-out); a check
+  // tests its run again before each command, and a stopped run has left
+  // Connected by then.
   std::mutex commandLock_;
+
+  // The routing worker: started by the first check (main thread), woken by each
+  // tick, ended by StopChecks.
+  win::UniqueHandle worker_;
+  const win::UniqueHandle wake_;
+  const win::UniqueHandle stop_;
+  std::atomic<bool> checkRunning_{false};
+  std::atomic<bool> stopped_{false};
+
+  // The commands ended since the warning was last shown; guarded by
+  // warningLock_.
+  std::mutex warningLock_;
+  std::vector<std::string> endedCommands_;
 };
 
 TUpdateRouting& TheRouting();

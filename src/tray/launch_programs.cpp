@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "command_runner.h"
 #include "exclude_list.h"
 #include "globals.h"
 #include "line_breaks_file.h"
 #include "messages.h"
-#include "program_path.h"
+#include "program_lookup.h"
 #include "text.h"
 #include "unique_handle.h"
 
@@ -21,23 +24,49 @@ bool IsFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The setting's program, quoted when the whole setting names one, then the file in quotes.
-std::string ProgramCommand(const std::string& program, const std::string& file) {
-  return QuoteProgramPath(program, IsFile) + " \"" + file + "\"";
+// Where a viewer or editor named without a folder is looked for: the program's
+// and the system's folders, then the absolute folders of PATH; never the
+// current folder.
+std::vector<std::string> ProgramSearchFolders() {
+  std::vector<std::string> folders = CommandFolders();
+  char windows[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) folders.emplace_back(windows, length);
+  const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (size > 0) {
+    std::string path(size, '\0');
+    const DWORD got = GetEnvironmentVariableA("PATH", path.data(), size);
+    path.resize(got < size ? got : 0);
+    for (std::string& folder : AbsolutePathEntries(path)) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+// The setting's program by its full path, in quotes, its arguments, then the
+// file in quotes; the program part is empty when the program cannot be found.
+ProgramCommand ProgramCommandFor(const std::string& setting, const std::string& file) {
+  ProgramCommand command = ResolveProgramSetting(setting, ProgramSearchFolders(), IsFile);
+  command.arguments = '"' + command.program + '"' + command.arguments + " \"" + file + "\"";
+  return command;
+}
+
+bool LaunchSetting(const std::string& setting, const std::string& file, const std::string& folder) {
+  const ProgramCommand command = ProgramCommandFor(setting, file);
+  return !command.program.empty() && LaunchProgram(command.program, command.arguments, folder);
 }
 
 void EditFile(const std::string& folder, const std::string& file) {
   const std::string path = folder + "\\" + file;
-  // Editors show LF-only files as one long line; a failure here is no reason not to open the file. A
-  // path too long for the command would be cut to the name of some other file: that one is not touched.
+  // Editors show LF-only files as one long line; a failure here is no reason
+  // not to open the file. A path too long for the command would be cut to the
+  // name of some other file: that one is not touched.
   if (path.size() <= kCommandCapacity) NormalizeLineBreaksInFile(path);
-  const std::string command = ProgramCommand(TheSettings().editor, path);
-  if (!LaunchProgram(command, folder)) ShowMessageById(1102, {TheSettings().editor});
+  if (!LaunchSetting(TheSettings().editor, path, folder)) ShowMessageById(1102, {TheSettings().editor});
 }
 
 }  // namespace
 
-bool LaunchProgram(const std::string& commandLine, const std::string& folder) {
+bool LaunchProgram(const std::string& program, const std::string& commandLine, const std::string& folder) {
   STARTUPINFOA startup = {};
   GetStartupInfoA(&startup);
   startup.cb = sizeof startup;
@@ -47,8 +76,9 @@ bool LaunchProgram(const std::string& commandLine, const std::string& folder) {
   startup.hStdOutput = nullptr;
   std::string command = CutText(commandLine, kCommandCapacity);
   PROCESS_INFORMATION process = {};
-  // The viewer needs none of our handles; daemon pipe ends must not leak into it.
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+  // The viewer needs none of our handles; daemon pipe ends must not leak into
+  // it.
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return false;
   }
@@ -59,8 +89,9 @@ bool LaunchProgram(const std::string& commandLine, const std::string& folder) {
 
 void ViewLog(int index) {
   const Settings& settings = TheSettings();
-  const std::string command = ProgramCommand(settings.log_viewer, TheTable().records[index].log_path);
-  if (!LaunchProgram(command, settings.log_dir)) ShowMessageById(1101, {settings.log_viewer});
+  if (!LaunchSetting(settings.log_viewer, TheTable().records[index].log_path, settings.log_dir)) {
+    ShowMessageById(1101, {settings.log_viewer});
+  }
 }
 
 void EditConfig(int index) {

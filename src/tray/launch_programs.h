@@ -4,7 +4,9 @@
 
 namespace corvix {
 
-bool LaunchProgram(const std::string& commandLine, const std::string& folder);
+// Starts `program` (a full path: nothing is searched for) with `commandLine`,
+// in `folder`; not waited for.
+bool LaunchProgram(const std::string& program, const std::string& commandLine, const std::string& folder);
 void ViewLog(int index);
 void EditConfig(int index);
 // The routing's exclude list, "exclude.txt" in the first configuration's folder, in the editor.

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -19,10 +21,38 @@ namespace corvix {
 
 namespace {
 
-// Connection threads and the main thread share the one notify record: a call fills and sends it whole.
+// Connection threads and the main thread share the one notify record: each
+// change fills it under the lock and queues a copy. The shell is called outside
+// the lock (it is a call into another process, which may hang); whoever finds
+// nobody sending sends the queue in order, so the last change is shown last.
 std::mutex g_trayMutex;
 NOTIFYICONDATAA g_trayData = {};
 int g_trayState = 0;
+
+struct TrayCall {
+  DWORD message;
+  NOTIFYICONDATAA data;
+};
+std::vector<TrayCall> g_trayCalls;
+bool g_traySending = false;
+std::condition_variable g_trayIdle;
+
+// The caller holds `lock` on g_trayMutex; it is released while the shell is
+// called.
+void SendTrayCall(std::unique_lock<std::mutex>& lock, DWORD message) {
+  g_trayCalls.push_back({message, g_trayData});
+  if (g_traySending) return;
+  g_traySending = true;
+  while (!g_trayCalls.empty()) {
+    TrayCall call = g_trayCalls.front();
+    g_trayCalls.erase(g_trayCalls.begin());
+    lock.unlock();
+    Shell_NotifyIconA(call.message, &call.data);
+    lock.lock();
+  }
+  g_traySending = false;
+  g_trayIdle.notify_all();
+}
 
 HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
@@ -120,12 +150,12 @@ void ShowTrayMenu() {
 }  // namespace
 
 void AddTrayIcon() {
-  std::lock_guard lock(g_trayMutex);
+  std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
   g_trayState = kTrayDisconnected;
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
-  Shell_NotifyIconA(NIM_ADD, &g_trayData);
+  SendTrayCall(lock, NIM_ADD);
 }
 
 bool SetWindowIcons() {
@@ -138,31 +168,34 @@ bool SetWindowIcons() {
 
 void SetTrayState(int state) {
   const std::string tip = ComposeTooltip(TooltipEntries(), LoadTooltipTexts(), AbbreviatedMonthNames());
-  std::lock_guard lock(g_trayMutex);
+  std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
   if (HICON icon = TrayIconFor(state)) {
     g_trayData.hIcon = icon;
     g_trayState = state;
   }
-  Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
+  SendTrayCall(lock, NIM_MODIFY);
 }
 
 void ShowBalloon(const std::string& title, const std::string& text) {
-  std::lock_guard lock(g_trayMutex);
+  std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, NIF_INFO);
   g_trayData.uTimeout = 5000;
   g_trayData.dwInfoFlags = NIIF_INFO;
   CopyText(g_trayData.szInfo, sizeof g_trayData.szInfo, text);
   CopyText(g_trayData.szInfoTitle, sizeof g_trayData.szInfoTitle, title);
-  Shell_NotifyIconA(NIM_MODIFY, &g_trayData);
+  SendTrayCall(lock, NIM_MODIFY);
 }
 
 void RemoveTrayIcon() {
   DestroyMainTrayMenu();
-  std::lock_guard lock(g_trayMutex);
+  std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, 0);
-  Shell_NotifyIconA(NIM_DELETE, &g_trayData);
+  SendTrayCall(lock, NIM_DELETE);
+  // Another thread may be sending the queue: the icon must be gone before the
+  // program ends.
+  g_trayIdle.wait_for(lock, std::chrono::seconds(5), [] { return !g_traySending; });
 }
 
 void OnTrayNotify(UINT mouseMessage) {

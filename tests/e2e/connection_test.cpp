@@ -307,5 +307,23 @@ TEST_F(ConnectionTest, ResumeBeforeTheDaemonHasEndedRestartsIt) {
   EXPECT_FALSE(box.has_value()) << Describe(*box);
 }
 
+// Connect commands for table entries past the configurations found start
+// nothing: no daemon, no window, no message; the one configuration still
+// connects after them.
+TEST_F(ConnectionTest, ConnectCommandPastTheConfigurationsDoesNothing) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization "
+                       "Sequence Completed\n#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  for (unsigned index : {1u, 2u, 49u}) ASSERT_TRUE(Command(300 + index));
+  ConnectAndWait(0, "a");
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection ()"), nullptr);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "exit").size(), 0u);
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+}
+
 }  // namespace
 }  // namespace e2e

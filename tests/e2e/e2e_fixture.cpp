@@ -48,7 +48,7 @@ void E2eTest::ResetSettings(const std::map<std::string, std::string>& values) co
 }
 
 bool E2eTest::Launch(const std::string& arguments) {
-  if (!program_->Start(install_.ProgramPath(), arguments)) {
+  if (!program_->Start(install_.ProgramPath(), arguments, currentFolder_)) {
     ADD_FAILURE() << "CreateProcess failed for " << install_.ProgramPath() << ": " << GetLastError();
     return false;
   }

@@ -58,6 +58,8 @@ class E2eTest : public ::testing::Test {
   std::string ErrorSummary() const;
 
   Installation install_;
+  // The program's current folder at launch; empty: its own folder.
+  std::string currentFolder_;
   std::unique_ptr<Program> program_ = std::make_unique<Program>();
   MessageBoxWatcher boxes_;
   std::string workRoot_;

@@ -79,5 +79,28 @@ TEST_F(OutputLinesTest, SplitLongEmptyAndFloodedLines) {
   EXPECT_EQ(shown, std::vector<std::string>(logged.end() - static_cast<std::ptrdiff_t>(shown.size()), logged.end()));
 }
 
+// A NUL byte inside a line: the lines after it, written in the same go, still
+// reach the window.
+TEST_F(OutputLinesTest, ANulByteDoesNotCutTheBatch) {
+  const std::string nul(1, '\0');
+  install_.WriteConfig("a.ovpn", "#fake raw Tue Dec 15 10:00:00 2026 before" + nul +
+                                     "after\\r\\n"
+                                     "Tue Dec 15 10:00:00 2026 the line after the NUL\\r\\n"
+                                     "Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\\r\\n\n"
+                                     "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << ErrorSummary();
+  std::vector<std::string> shown;
+  const bool complete = WaitUntil([&] {
+    shown = NonEmptyLines(status.LogText());
+    return !shown.empty() && shown.back() == "Tue Dec 15 10:00:01 2026 Initialization Sequence Completed";
+  });
+  ASSERT_TRUE(complete) << "the window's last line: " << (shown.empty() ? "<none>" : shown.back());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Tue Dec 15 10:00:00 2026 before after",
+                                             "Tue Dec 15 10:00:00 2026 the line after the NUL",
+                                             "Tue Dec 15 10:00:01 2026 Initialization Sequence Completed"}));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -73,10 +73,10 @@ Program::~Program() {
   if (process_) CloseHandle(process_);
 }
 
-bool Program::Start(const std::string& exePath, const std::string& arguments) {
+bool Program::Start(const std::string& exePath, const std::string& arguments, const std::string& currentFolder) {
   std::string commandLine = "\"" + exePath + "\"";
   if (!arguments.empty()) commandLine += " " + arguments;
-  const std::string folder = exePath.substr(0, exePath.find_last_of('\\'));
+  const std::string folder = currentFolder.empty() ? exePath.substr(0, exePath.find_last_of('\\')) : currentFolder;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};

@@ -17,8 +17,9 @@ class Program {
   Program& operator=(const Program&) = delete;
   ~Program();
 
-  // Starts `exePath` with `arguments` (appended after the quoted path), in its own folder.
-  bool Start(const std::string& exePath, const std::string& arguments);
+  // Starts `exePath` with `arguments` (appended after the quoted path), in
+  // `folder` (by default its own).
+  bool Start(const std::string& exePath, const std::string& arguments, const std::string& folder = "");
 
   DWORD Id() const { return id_; }
   HANDLE Process() const { return process_; }

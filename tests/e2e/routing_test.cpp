@@ -2,6 +2,7 @@
 // exclude list at connect and disconnect, and what a run that is over leaves behind. Every route command
 // goes to the recording route.exe beside the program.
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -108,9 +109,12 @@ TEST_F(RoutingTest, RepairsEverySecondAddsAndDeletesExcludesAndObeysTheSwitch) {
   }
   for (const RouteCall& call : install_.RouteCalls()) EXPECT_TRUE(call.sawSystemRoot) << call.commandLine;
 
-  // Auto Routing off: the check runs nothing more.
+  // Auto Routing off: the check runs nothing more. The checks run beside the
+  // main thread, so a command already running when the switch came may still
+  // end first.
   ASSERT_TRUE(Command(kAutoRoutingCommand));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  ASSERT_TRUE(WaitUntil([&] { return StaysQuiet(1s); }, 5s)) << Listed(Commands());
   EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
 
   const std::size_t beforeDisconnect = install_.RouteCalls().size();
@@ -203,6 +207,45 @@ TEST_F(RoutingTest, DisconnectWhileACheckRuns) {
   EXPECT_TRUE(StaysQuiet(2s)) << Listed(Commands());
   const std::vector<std::string> commands = Commands();
   EXPECT_EQ(commands.back(), ExcludeDelete("203.0.113.9")) << Listed(commands);
+}
+
+// A route program that hangs: the tray goes on answering, Disconnect still ends
+// the daemon, and the command is ended at its time-out with a warning.
+TEST_F(RoutingTest, AHangingRouteProgramFreezesNothing) {
+  install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA));
+  WriteWholeFile(install_.Folder() + "\\route.delay", "60000");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ConnectAndWait(0, "a");
+  const auto started = [&] {
+    const auto text = ReadWholeFile(install_.Folder() + "\\route.started");
+    return text ? NonEmptyLines(*text).size() : 0u;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return started() >= 1; })) << ErrorSummary();
+  const auto hangStart = std::chrono::steady_clock::now();
+
+  // The main window answers while the command hangs, and no second check piles
+  // up behind it.
+  for (int i = 0; i < 3; ++i) {
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutA(program_->MainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result), 0)
+        << "the tray does not answer, try " << i;
+  }
+  EXPECT_EQ(started(), 1u);
+
+  const auto disconnect = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  const auto seconds = [](auto from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
+  std::printf(
+      "disconnect ended the daemon %.1f s after it was asked, %.1f s "
+      "into the hang\n",
+      seconds(disconnect), seconds(hangStart));
+  AnswerBox("Warning", "A route command did not end within 10 seconds and was stopped:\n" + kRoutesA.ServerCommand());
+  EXPECT_GE(seconds(hangStart), 9.0);
+  EXPECT_TRUE(Commands().empty()) << Listed(Commands());
+  EXPECT_EQ(started(), 1u);
 }
 
 }  // namespace

@@ -54,9 +54,12 @@ int DelayMs(const std::string& folder) {
 
 int main() {
   const std::string folder = OwnFolder();
-  if (const int delay = DelayMs(folder)) Sleep(static_cast<DWORD>(delay));
   const std::string line =
       std::string(HasVariable("SystemRoot") ? "SystemRoot" : "-") + "|" + GetCommandLineA() + "\r\n";
+  if (const int delay = DelayMs(folder)) {
+    AppendLine(folder + "\\route.started", line);
+    Sleep(static_cast<DWORD>(delay));
+  }
   AppendLine(folder + "\\route.record", line);
   return 0;
 }

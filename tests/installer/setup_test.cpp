@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -316,6 +317,115 @@ TEST_F(SetupTest, SilentInstallGoesWhereTheDaemonIs) {
     DeleteKeyTree(HKEY_LOCAL_MACHINE, kSettingsKey);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   }
+}
+
+// For one scenario the settings key reads as an ordinary user's does: setting
+// values and making sub-keys are denied to everyone. The key's own security
+// comes back at the end.
+class KeyWithoutWriteRight {
+ public:
+  explicit KeyWithoutWriteRight(const std::string& path) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY, &key_) !=
+        ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    DWORD size = 0;
+    RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, nullptr, &size);
+    saved_.resize(size);
+    if (size == 0 || RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data(), &size) != ERROR_SUCCESS) {
+      saved_.clear();
+    }
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return;
+    std::vector<BYTE> acl(1024);
+    auto* list = reinterpret_cast<PACL>(acl.data());
+    SECURITY_DESCRIPTOR descriptor = {};
+    denied_ = InitializeAcl(list, static_cast<DWORD>(acl.size()), ACL_REVISION) &&
+              AddAccessDeniedAce(list, ACL_REVISION, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, everyone) &&
+              AddAccessAllowedAce(list, ACL_REVISION, KEY_ALL_ACCESS, everyone) &&
+              InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+              SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) &&
+              RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    FreeSid(everyone);
+  }
+  ~KeyWithoutWriteRight() {
+    if (key_ && !saved_.empty()) RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data());
+    if (key_) RegCloseKey(key_);
+  }
+  KeyWithoutWriteRight(const KeyWithoutWriteRight&) = delete;
+  KeyWithoutWriteRight& operator=(const KeyWithoutWriteRight&) = delete;
+
+  bool Denied() const { return denied_; }
+
+ private:
+  HKEY key_ = nullptr;
+  std::vector<BYTE> saved_;
+  bool denied_ = false;
+};
+
+bool CanSetValues(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+// The setup has the program write every setting's default while it runs as an
+// administrator, so the first start of a user who may only read the key finds
+// nothing to write.
+TEST_F(SetupTest, SilentInstallWritesTheDefaultsSoAUserWhoCannotWriteTheKeyStarts) {
+  WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "", folder_ + "\\");
+  ASSERT_EQ(Run(setupExe_, "/S"), 0u);
+
+  const char* const names[] = {
+      "config_dir",
+      "config_ext",
+      "exe_path",
+      "log_dir",
+      "log_append",
+      "priority",
+      "log_viewer",
+      "editor",
+      "allow_edit",
+      "allow_service",
+      "allow_password",
+      "allow_proxy",
+      "service_only",
+      "show_balloon",
+      "silent_connection",
+      "show_script_window",
+      "disconnect_on_suspend",
+      "enable_auto_connect",
+      "passphrase_attempts",
+      "connectscript_timeout",
+      "disconnectscript_timeout",
+      "preconnectscript_timeout",
+  };
+  for (const char* name : names) EXPECT_TRUE(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name).has_value()) << name;
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, "config_dir"), Installed("config"));
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, "exe_path"), Installed("bin\\openvpn.exe"));
+
+  ASSERT_TRUE(CreateDirectoryA(Installed("config").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  WriteWholeFile(Installed("config\\office.ovpn"), kConfiguration);
+  WriteWholeFile(Installed("config\\office.crt"), kCertificate);
+  WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, "enable_auto_connect", "0");
+  const KeyWithoutWriteRight readOnly(kSettingsKey);
+  ASSERT_TRUE(readOnly.Denied());
+  if (CanSetValues(kSettingsKey)) {
+    std::printf(
+        "note: this system grants set-value despite the key's access "
+        "list; the start below proves less\n");
+  }
+  const std::string exe = Installed("bin\\corvixgui.exe");
+  ASSERT_TRUE(program_.Start(exe, ""));
+  ASSERT_NE(program_.WaitForMainWindow(), nullptr) << "the first start without the right to write did not come up";
+  // Exit, as a user would, so that the installation can go with the scenario.
+  ASSERT_TRUE(program_.PostCommand(223));
+  EXPECT_EQ(program_.WaitForExit(), 0u);
 }
 
 }  // namespace

@@ -47,22 +47,42 @@ TEST(ParseArguments, EndsOrGoesOnAsEachArgumentDemands) {
       {"no arguments", {}, Kind::Continue, 0, {}, 0, false},
       {"two connects", {"--connect", "a.ovpn", "--connect", "b.conf"}, Kind::Continue, 0, {}, 0, false},
       {"connect last", {"--connect"}, Kind::ShowMessage, 1404, {std::string("connect")}, 0, false},
-      {"connect then option", {"--connect", "--exe_path", "x"}, Kind::ShowMessage, 1404, {std::string("connect")}, 0,
+      {"connect then option",
+       {"--connect", "--exe_path", "x"},
+       Kind::ShowMessage,
+       1404,
+       {std::string("connect")},
+       0,
        false},
       {"override without parameter", {"--log_dir"}, Kind::ShowMessage, 1404, {std::string("log_dir")}, 0, false},
-      {"second plain argument", {"--exe_path", "a.exe", "b.exe"}, Kind::ShowMessage, 1403, {std::string("b.exe")}, 0,
+      {"second plain argument",
+       {"--exe_path", "a.exe", "b.exe"},
+       Kind::ShowMessage,
+       1403,
+       {std::string("b.exe")},
+       0,
        false},
       {"one dash", {"-help"}, Kind::ShowMessage, 1403, {std::string("-help")}, 0, false},
       {"capital letter", {"--Help"}, Kind::ShowMessage, 1404, {std::string("Help")}, 0, false},
       {"unknown option", {"--verbose", "1"}, Kind::ShowMessage, 1404, {std::string("verbose")}, 0, false},
-      {"no option for this setting", {"--disconnect_on_suspend", "1"}, Kind::ShowMessage, 1404,
-       {std::string("disconnect_on_suspend")}, 0, false},
+      {"no option for this setting",
+       {"--disconnect_on_suspend", "1"},
+       Kind::ShowMessage,
+       1404,
+       {std::string("disconnect_on_suspend")},
+       0,
+       false},
       {"dashes alone", {"--"}, Kind::ShowMessage, 1404, {std::string("")}, 0, false},
       {"help", {"--help"}, Kind::ShowUsage, 1401, {}, 2, false},
       {"help after options", {"--allow_edit", "0", "--help", "--bogus"}, Kind::ShowUsage, 1401, {}, 2, false},
       {"package first", {"C:\\in\\office.corvix", "--bogus", "x"}, Kind::Continue, 0, {}, 0, true},
-      {"package second", {"--allow_edit", "0", "C:\\in\\office.corvix"}, Kind::ShowMessage, 1403,
-       {std::string("C:\\in\\office.corvix")}, 0, false},
+      {"package second",
+       {"--allow_edit", "0", "C:\\in\\office.corvix"},
+       Kind::ShowMessage,
+       1403,
+       {std::string("C:\\in\\office.corvix")},
+       0,
+       false},
       {"empty parameter", {"--exe_path", "", "--allow_edit", "1"}, Kind::Continue, 0, {}, 0, false},
       {"fifty connects", ManyConnects(50), Kind::Continue, 0, {}, 0, false},
       {"fifty-one connects", ManyConnects(51), Kind::ShowMessage, 1201, {std::int64_t{50}}, 1, false},
@@ -149,6 +169,26 @@ TEST(ParseArguments, AppliesOptionsMetBeforeAnEnd) {
   EXPECT_EQ(Parse({"--log_dir", "C:\\logs", "--bogus", "1"}).settings.log_dir, "C:\\logs");
   const Parsed package = Parse({"C:\\in\\office.corvix", "--allow_edit", "0"});
   EXPECT_EQ(package.settings.allow_edit, "");
+}
+
+}  // namespace
+}  // namespace corvix
+
+namespace corvix {
+namespace {
+
+TEST(IsWriteSettingsRun, OnlyTheOptionAlone) {
+  const struct {
+    std::vector<std::string> args;
+    bool expected;
+  } cases[] = {
+      {{"corvixgui.exe", "--write-settings"}, true},
+      {{"corvixgui.exe"}, false},
+      {{"corvixgui.exe", "--write-settings", "--connect", "a.ovpn"}, false},
+      {{"corvixgui.exe", "--connect", "--write-settings"}, false},
+      {{"corvixgui.exe", "--WRITE-SETTINGS"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWriteSettingsRun(c.args), c.expected) << c.args.size();
 }
 
 }  // namespace

@@ -60,5 +60,11 @@ TEST(PlanLogAppend, LineFiveHundredAndOneTrimsTenLines) {
   EXPECT_EQ(plan.shownCount, 491);
 }
 
+TEST(JoinShownLines, EndsEachLineAndKeepsTheTextAfterANul) {
+  const std::vector<std::string> lines = {"skipped", std::string("before\0after", 12), "", "last"};
+  EXPECT_EQ(JoinShownLines(lines, 1), "before after\r\n\r\nlast\r\n");
+  EXPECT_EQ(JoinShownLines(lines, 4), "");
+}
+
 }  // namespace
 }  // namespace corvix
