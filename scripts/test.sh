@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both halves and runs every test tier: the core's unit tests natively,
-# then the Windows tests and the end-to-end scenarios under Wine in a virtual desktop (Xvfb when there is
-# no screen), and the setup program's install and uninstall. Exits non-zero when anything fails.
+# Installs what is missing, checks that includes point down the layers, builds both halves and runs every
+# test tier: the core's unit tests natively, then the Windows tests and the end-to-end scenarios under Wine
+# in a virtual desktop (Xvfb when there is no screen), and the setup program's install and uninstall.
+# Exits non-zero when anything fails.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 cd "$ROOT"
 
 ensure_packages
+
+say "layers: every include between folders points down"
+python3 scripts/check-layers.py
 
 say "core: build and unit tests"
 build_native

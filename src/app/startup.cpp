@@ -11,6 +11,7 @@
 #include "connection_start.h"
 #include "controller.h"
 #include "globals.h"
+#include "layer_wiring.h"
 #include "library_search.h"
 #include "main_window.h"
 #include "messages.h"
@@ -124,6 +125,7 @@ int RunMessageLoop() {
 }
 
 int RunStartupSteps(HINSTANCE instance) {
+  WireLayers();
   Settings& settings = TheSettings();
   settings = Settings{};
   settings.hInstance = instance;

@@ -1,8 +1,10 @@
 #pragma once
-// The points where connection scripts and proxy options join a connection's start and stop; the
-// connection engine calls these at the right moments. The scripts live in scripts.cpp, the proxy options
-// and the credentials file in src/network.
+// The points where connection scripts, proxy options and the layers above join a connection's start and
+// stop. The engine reports what happened through the hooks and never includes the layers that react;
+// the program's start-up fills them in (src/app/layer_wiring.cpp).
 #include <string>
+
+#include "route_lines.h"
 
 namespace corvix {
 
@@ -13,11 +15,29 @@ void RunPreConnectScript(int index);
 void RunConnectScript(int index, bool quiet);
 void RunDisconnectScript(int index, bool quiet);
 
-// The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
-// credentials first, or tell the user why no proxy is used. Defined in src/network.
-std::string ComposeProxyArguments(int index);
+// What the engine asks of, and reports to, the layers above it. Called from any thread; set once at
+// start-up, before any connection starts. Until then each does nothing.
+struct ConnectionHooks {
+  // The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the
+  // proxy credentials first, or tell the user why no proxy is used.
+  std::string (*composeProxyArguments)(int index) = [](int) { return std::string(); };
+  // Removes the temporary proxy credentials file, if one was written.
+  void (*deleteProxyAuthFile)() = [] {};
+  // The connect step begins (before _up.bat): watch the certificate, add the exclude routes.
+  void (*connectStep)(int index) = [](int) {};
+  // The disconnect step begins (before _down.bat): stop the watch, delete the exclude routes.
+  void (*disconnectStep)() = [] {};
+  // The first and second "route ADD " lines of a Connecting run.
+  void (*serverRouteLine)(const std::string& line, RouteOrigin origin) = [](const std::string&, RouteOrigin) {};
+  void (*defaultRouteLine)(const std::string& line, RouteOrigin origin) = [](const std::string&, RouteOrigin) {};
+  // The tray: a connection's menu entries (kMenu...), the icon's state (TrayState), a balloon.
+  void (*setConnectionMenuState)(int index, int kind) = [](int, int) {};
+  void (*setTrayState)(int state) = [](int) {};
+  using BalloonHook = void (*)(const std::string& title, const std::string& text);
+  BalloonHook showBalloon = [](const std::string&, const std::string&) {};
+};
 
-// Removes the temporary proxy credentials file, if one was written. Defined in src/network.
-void DeleteProxyAuthFile();
+void SetConnectionHooks(const ConnectionHooks& hooks);
+const ConnectionHooks& TheConnectionHooks();
 
 }  // namespace corvix

@@ -7,9 +7,9 @@
 #include "globals.h"
 #include "run_handles.h"
 #include "run_threads.h"
+#include "menu_layout.h"
 #include "status_window.h"
-#include "tray_icon.h"
-#include "tray_menus.h"
+#include "tray_state.h"
 
 namespace corvix {
 
@@ -22,7 +22,7 @@ ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 void SignalExit(int index, RunId run) {
   if (!RunHasDaemon(RecordOf(index), run)) return;
   EnableStopButtons(index, false);
-  SetConnectionMenuState(index, kMenuStopping);
+  TheConnectionHooks().setConnectionMenuState(index, kMenuStopping);
   SetStateLine(index, 1220);
   SignalRunExit(RecordOf(index), run);
 }
@@ -88,12 +88,12 @@ void RefreshTray() {
   const ConnectionTable& table = TheTable();
   const int service = TheSettings().service_state;
   if (service == kServiceRunning || CountConnectionsInState(table, ConnectionState::Connected) != 0) {
-    SetTrayState(kTrayConnected);
+    TheConnectionHooks().setTrayState(kTrayConnected);
   } else if (CountConnectionsInState(table, ConnectionState::Connecting) != 0 ||
              CountConnectionsInState(table, ConnectionState::Reconnecting) != 0 || service == kServiceStarting) {
-    SetTrayState(kTrayConnecting);
+    TheConnectionHooks().setTrayState(kTrayConnecting);
   } else {
-    SetTrayState(kTrayDisconnected);
+    TheConnectionHooks().setTrayState(kTrayDisconnected);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "log_file.h"
 #include "local_time.h"
 #include "log_queue.h"
+#include "menu_layout.h"
 #include "messages.h"
 #include "ole_date.h"
 #include "output_rules.h"
@@ -21,9 +22,7 @@
 #include "run_lifecycle.h"
 #include "status_window.h"
 #include "text.h"
-#include "tray_icon.h"
-#include "tray_menus.h"
-#include "update_routing.h"
+#include "tray_state.h"
 
 namespace corvix {
 
@@ -43,7 +42,7 @@ void ShowConnectedBalloon(int index) {
   const std::string title = FormatCatalogueText(1223, {record.config_name}, 200);
   const std::string ip = record.ip.Get();
   const std::string text = ip.empty() ? std::string(" ") : FormatCatalogueText(1224, {ip}, 256);
-  ShowBalloon(title, text);
+  TheConnectionHooks().showBalloon(title, text);
 }
 
 using S = ConnectionState;
@@ -55,9 +54,9 @@ void OnFirstConnect(RunTicket ticket) {
   record.connected_since = LocalNowAsOleDate();
   // A stop that arrived while the connect script ran wins: the run is going down.
   if (!MarkRunConnected(record, ticket.run, S::Connecting)) return;
-  SetConnectionMenuState(index, kMenuConnected);
-  SetTrayState(kTrayConnected);
-  DeleteProxyAuthFile();
+  TheConnectionHooks().setConnectionMenuState(index, kMenuConnected);
+  TheConnectionHooks().setTrayState(kTrayConnected);
+  TheConnectionHooks().deleteProxyAuthFile();
   record.failed_attempts = 0;
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) != '0') ShowConnectedBalloon(index);
@@ -67,7 +66,7 @@ void OnFirstConnect(RunTicket ticket) {
 void OnReconnected(RunTicket ticket) {
   const int index = ticket.index;
   if (!MarkRunConnected(RecordOf(index), ticket.run, S::Reconnecting)) return;
-  SetTrayState(kTrayConnected);
+  TheConnectionHooks().setTrayState(kTrayConnected);
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) == '2') ShowConnectedBalloon(index);
 }
@@ -107,10 +106,10 @@ void HandRouteLine(RunTicket ticket, const std::string& line, int& routeLines) {
   const RouteOrigin origin{ticket.index, ticket.run};
   switch (NextRouteLineUse(line, routeLines)) {
     case RouteLineUse::ServerRoute:
-      TheRouting().ParseVpnServerIpAndDefaultGateway(line, origin);
+      TheConnectionHooks().serverRouteLine(line, origin);
       break;
     case RouteLineUse::DefaultRoute:
-      TheRouting().ParseTunnelGateway(line, origin);
+      TheConnectionHooks().defaultRouteLine(line, origin);
       break;
     case RouteLineUse::None:
       break;
@@ -180,7 +179,7 @@ bool FinishRun(RunTicket ticket, HWND window) {
       return false;
     }
     case RunEnd::Restart:
-      SetConnectionMenuState(index, kMenuDisconnected);
+      TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
       if (RestartConnection(index, ticket.run) == RestartOutcome::Cancelled) {
         // Stopped between the two runs: the stop had no daemon to end, so this run's end settles it.
         record.restart = false;
@@ -206,10 +205,10 @@ void MonitorRun(RunTicket ticket) {
   if (BeginMonitoring(record, ticket.run, EngineShuttingDown()) == MonitorStart::EndAtOnce) {
     // Stopped or suspended while it was starting, or the program ends: this daemon is not wanted.
     SignalRunExit(record, ticket.run);
-    SetConnectionMenuState(index, kMenuStopping);
+    TheConnectionHooks().setConnectionMenuState(index, kMenuStopping);
   } else {
     RefreshTray();
-    SetConnectionMenuState(index, kMenuConnecting);
+    TheConnectionHooks().setConnectionMenuState(index, kMenuConnecting);
   }
   LogQueueOf(index).shownLines = 0;
 
@@ -234,10 +233,12 @@ void MonitorRun(RunTicket ticket) {
   HWND window = StatusWindowOf(index);
   // After a read error the daemon may still run: it is told to exit before its event is closed.
   CloseRunHandles(record, result == ReadResult::Failed);
-  SetConnectionMenuState(index, kMenuStopping);
-  DeleteProxyAuthFile();
+  TheConnectionHooks().setConnectionMenuState(index, kMenuStopping);
+  TheConnectionHooks().deleteProxyAuthFile();
   const bool restarted = FinishRun(ticket, window);
-  if (!restarted && IsCurrentRun(record, ticket.run)) SetConnectionMenuState(index, kMenuDisconnected);
+  if (!restarted && IsCurrentRun(record, ticket.run)) {
+    TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
+  }
 }
 
 }  // namespace

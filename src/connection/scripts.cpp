@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "connection_hooks.h"
-#include "controller.h"
 #include "globals.h"
 #include "messages.h"
 #include "script_paths.h"
 #include "status_window.h"
 #include "unique_handle.h"
-#include "update_routing.h"
 
 namespace corvix {
 
@@ -111,8 +109,7 @@ void RunPreConnectScript(int index) {
 }
 
 void RunConnectScript(int index, bool quiet) {
-  TheController().StartWatching(index);
-  TheRouting().AddExcludeRoutes();
+  TheConnectionHooks().connectStep(index);
   const std::string path = ScriptPathOf(index, kConnectSuffix);
   if (!ScriptExists(path)) return;
   if (!quiet) SetStateLine(index, 1244);
@@ -127,8 +124,7 @@ void RunConnectScript(int index, bool quiet) {
 }
 
 void RunDisconnectScript(int index, bool quiet) {
-  TheController().StopWatching();
-  TheRouting().DeleteExcludeRoutes();
+  TheConnectionHooks().disconnectStep();
   RunQuietScript(index, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
                  quiet ? std::nullopt : std::optional<UINT>(1245));
 }

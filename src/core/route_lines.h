@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_lifecycle.h"
+
 namespace corvix {
 
 inline constexpr std::string_view kRouteAddText = "route ADD ";
@@ -38,6 +40,12 @@ bool IsPlainRouteAddCommand(std::string_view command);
 // Which routing operation a daemon line of a Connecting run goes to: the first two lines containing
 // "route ADD " of a run, counted in `routeLinesSeen` (0 when the run starts).
 enum class RouteLineUse { None, ServerRoute, DefaultRoute };
+
+// The daemon run whose route lines filled automatic routing's texts.
+struct RouteOrigin {
+  int index = -1;
+  RunId run = 0;
+};
 RouteLineUse NextRouteLineUse(std::string_view line, int& routeLinesSeen);
 
 }  // namespace corvix

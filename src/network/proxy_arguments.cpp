@@ -1,7 +1,7 @@
-// The proxy options a connection's daemon is started with.
+#include "proxy_arguments.h"
+
 #include <string>
 
-#include "connection_hooks.h"
 #include "messages.h"
 #include "proxy_auth_dialog.h"
 #include "proxy_options.h"

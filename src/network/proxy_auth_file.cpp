@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "connection_hooks.h"
 #include "owner_only_security.h"
 #include "proxy_settings.h"
 #include "proxy_settings_store.h"

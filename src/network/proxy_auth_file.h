@@ -10,4 +10,7 @@ namespace corvix {
 // file cannot be made private or written: then nothing of the credentials is left in it.
 bool WriteProxyAuthFile(const std::string& path, std::string_view user, std::string_view password);
 
+// Removes the temporary proxy credentials file, if one was written.
+void DeleteProxyAuthFile();
+
 }  // namespace corvix

@@ -6,13 +6,11 @@
 #include <sstream>
 
 #include "command_runner.h"
-#include "controller.h"
 #include "exclude_list.h"
 #include "globals.h"
 #include "messages.h"
 #include "route_lines.h"
 #include "route_table.h"
-#include "tray_icon.h"
 
 namespace corvix {
 
@@ -55,13 +53,20 @@ bool ReadTextFile(const std::string& path, std::string& text) {
   return true;
 }
 
+RoutingHooks& Hooks() {
+  static RoutingHooks hooks;
+  return hooks;
+}
+
 bool IsActiveConnectionConnected() {
-  const int index = TheController().FActiveIndex.load();
+  const int index = Hooks().watchedIndex();
   if (index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
   return TheTable().records[index].state.load() == ConnectionState::Connected;
 }
 
 }  // namespace
+
+void SetRoutingHooks(const RoutingHooks& hooks) { Hooks() = hooks; }
 
 TUpdateRouting& TheRouting() {
   static TUpdateRouting routing;
@@ -157,7 +162,7 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOr
       // ended, the rest waits for the next check.
       if (!RunRouteCommand(action.command, stop_.get())) return;
     } else {
-      SetTrayState(action.trayState);
+      Hooks().setTrayState(action.trayState);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "route_check.h"
+#include "route_lines.h"
 #include "run_lifecycle.h"
 #include "unique_handle.h"
 
@@ -17,11 +18,15 @@ namespace corvix {
 // waits for the user.
 inline constexpr UINT kRouteWarningMessage = WM_APP + 3;
 
-// The daemon run whose route lines filled the texts.
-struct RouteOrigin {
-  int index = -1;
-  RunId run = 0;
+// What automatic routing asks of, and reports to, the layers above it: the connection whose certificate
+// is watched (the one the route check is about) and the tray icon's state. Set once at start-up, before
+// the first check; until then no connection is watched and the state goes nowhere.
+struct RoutingHooks {
+  int (*watchedIndex)() = [] { return -1; };
+  void (*setTrayState)(int state) = [](int) {};
 };
+
+void SetRoutingHooks(const RoutingHooks& hooks);
 
 class TUpdateRouting {
  public:

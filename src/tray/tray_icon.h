@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-namespace corvix {
+#include "tray_state.h"
 
-enum TrayState : int { kTrayDisconnected = 0, kTrayConnecting = 1, kTrayConnected = 2 };
+namespace corvix {
 
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 

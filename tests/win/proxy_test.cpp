@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "connection_hooks.h"
 #include "globals.h"
 #include "owner_only_security.h"
+#include "proxy_arguments.h"
 #include "proxy_auth_file.h"
 #include "proxy_settings_store.h"
 #include "win_test_support.h"

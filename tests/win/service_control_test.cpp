@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "layer_wiring.h"
 #include "service_rules.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -18,6 +19,7 @@ namespace {
 class ServiceEvents : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    WireLayers();  // the tray icon hears of the service's state through the connection engine's report
     testing::ResetSettings();
     testing::ResetTable();
     Settings& settings = TheSettings();

@@ -1,0 +1,44 @@
+#include "layer_wiring.h"
+
+#include <string>
+
+#include "connection_hooks.h"
+#include "controller.h"
+#include "proxy_arguments.h"
+#include "proxy_auth_file.h"
+#include "tray_icon.h"
+#include "tray_menus.h"
+#include "update_routing.h"
+
+namespace corvix {
+
+void WireLayers() {
+  ConnectionHooks connection;
+  connection.composeProxyArguments = ComposeProxyArguments;
+  connection.deleteProxyAuthFile = DeleteProxyAuthFile;
+  connection.connectStep = [](int index) {
+    TheController().StartWatching(index);
+    TheRouting().AddExcludeRoutes();
+  };
+  connection.disconnectStep = [] {
+    TheController().StopWatching();
+    TheRouting().DeleteExcludeRoutes();
+  };
+  connection.serverRouteLine = [](const std::string& line, RouteOrigin origin) {
+    TheRouting().ParseVpnServerIpAndDefaultGateway(line, origin);
+  };
+  connection.defaultRouteLine = [](const std::string& line, RouteOrigin origin) {
+    TheRouting().ParseTunnelGateway(line, origin);
+  };
+  connection.setConnectionMenuState = SetConnectionMenuState;
+  connection.setTrayState = SetTrayState;
+  connection.showBalloon = ShowBalloon;
+  SetConnectionHooks(connection);
+
+  RoutingHooks routing;
+  routing.watchedIndex = [] { return TheController().FActiveIndex.load(); };
+  routing.setTrayState = SetTrayState;
+  SetRoutingHooks(routing);
+}
+
+}  // namespace corvix
