@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controller.h"
+#include "layer_wiring.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
 #include "win_test_support.h"
@@ -11,10 +12,12 @@ namespace corvix {
 namespace {
 
 // The program's main window procedure on a window of its own; destroyed without the program's exit
-// steps, which would end the connection engine for the rest of this process.
+// steps, which would end the connection engine for the rest of this process. The layers are joined as
+// start-up joins them before the window is made.
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    WireLayers();
     testing::ResetSettings();
     testing::ResetTable();
     WNDCLASSEXA windowClass = {};
