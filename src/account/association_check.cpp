@@ -1,7 +1,8 @@
-// The controller's association check at every start.
+// The association check at every start.
+#include <windows.h>
+
 #include <string>
 
-#include "controller.h"
 #include "file_association.h"
 #include "globals.h"
 #include "package_argument.h"
@@ -26,16 +27,12 @@ std::string RunningProgramPath() {
 
 }  // namespace
 
-void TController::CheckFileAssociation() {
+void CheckFileAssociation() {
   const std::string expected = ExpectedAssociationProgram(TheSettings().exe_path, RunningProgramPath());
   if (GetAssociatedProgram(kPackageExtension) == expected) return;
   if (!IsRegistrableProgramPath(expected)) return;
   // An ordinary user may not write the classes root: the old association stays and start-up goes on.
   RegisterAssociation(kPackageExtension, expected);
 }
-
-bool TController::IsPackageArgument() const { return __argc > 1 && corvix::IsPackageArgument(__argv[1]); }
-
-std::string TController::PackageArgument() const { return __argc > 1 ? std::string(__argv[1]) : std::string(); }
 
 }  // namespace corvix

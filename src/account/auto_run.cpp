@@ -6,7 +6,6 @@
 #include <shobjidl.h>
 
 #include "com_ref.h"
-#include "controller.h"
 #include "globals.h"
 #include "settings_store.h"
 #include "startup_shortcut.h"
@@ -78,16 +77,15 @@ void SetShortcut(const std::string& shortcutPath, bool on, const std::string& ta
   }
 }
 
-bool TController::IsAutoRunEnabled() const { return ShortcutExists(AutoRunShortcutPath()); }
+bool IsAutoRunEnabled() { return ShortcutExists(AutoRunShortcutPath()); }
 
-void TController::SetAutoRun(bool on) { SetShortcut(AutoRunShortcutPath(), on, OwnProgramPath()); }
+void SetAutoRun(bool on) { SetShortcut(AutoRunShortcutPath(), on, OwnProgramPath()); }
 
 bool ToggleAutoRun() {
-  TController& controller = TheController();
-  controller.SetAutoRun(!controller.IsAutoRunEnabled());
+  SetAutoRun(!IsAutoRunEnabled());
   // What is stored follows the shortcut as it now is: where it could not be written (no right to the
   // all-users folder), automatic connection is not switched on for a start that will never happen.
-  const bool enabled = controller.IsAutoRunEnabled();
+  const bool enabled = IsAutoRunEnabled();
   TheSettings().enable_auto_connect.assign(1, enabled ? '1' : '0');
   WriteSetting("enable_auto_connect", TheSettings().enable_auto_connect);
   return enabled;

@@ -24,6 +24,10 @@ bool ShortcutExists(const std::string& shortcutPath);
 // Creates the shortcut to `target`, or deletes it when it exists; an empty path does nothing.
 void SetShortcut(const std::string& shortcutPath, bool on, const std::string& target);
 
+// Whether the shortcut is there, and creating or deleting it.
+bool IsAutoRunEnabled();
+void SetAutoRun(bool on);
+
 // Menu command "Auto run": switches the shortcut, stores `enable_auto_connect` as the state it is now
 // in ("1" when it exists) and returns that state.
 bool ToggleAutoRun();

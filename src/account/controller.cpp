@@ -1,6 +1,5 @@
 #include "controller.h"
 
-#include "globals.h"
 #include "update_routing.h"
 
 namespace corvix {
@@ -14,43 +13,20 @@ void TController::StartWatching(int index) {
   const std::uint64_t watch = BeginWatch(index);
   // Without dates there is nothing to remind of: the check then stays quiet.
   ReadCertificateDatesFor(index, watch);
-  routingOn_.store(true);
-  expiryOn_.store(true);
-  PostTimerChange();
+  timers_.SwitchOn();
 }
 
-void TController::StopWatching() {
-  expiryOn_.store(false);
-  routingOn_.store(false);
-  PostTimerChange();
-}
+void TController::StopWatching() { timers_.SwitchOff(); }
 
 bool TController::GetAutoRouting() const { return TheRouting().Active.load(); }
 void TController::SetAutoRouting(bool on) { TheRouting().Active.store(on); }
 
-void TController::PostTimerChange() {
-  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
-  if (mainWindow) PostMessageA(mainWindow, kControllerTimersMessage, 0, 0);
-}
-
-void TController::ApplyTimers(HWND mainWindow) {
-  // SetTimer on a running timer restarts its interval; only a switch that changed is applied.
-  const auto apply = [mainWindow](bool wanted, bool& running, UINT_PTR id, UINT ms) {
-    if (wanted == running) return;
-    running = wanted;
-    if (wanted) {
-      SetTimer(mainWindow, id, ms, nullptr);
-    } else {
-      KillTimer(mainWindow, id);
-    }
-  };
-  apply(routingOn_.load(), routingRunning_, kRoutingTimerId, kRoutingTimerMs);
-  apply(expiryOn_.load(), expiryRunning_, kExpiryTimerId, kExpiryTimerMs);
-}
+void TController::ApplyTimers(HWND mainWindow) { timers_.Apply(mainWindow); }
 
 void TController::OnTimer(UINT_PTR timerId) {
-  if (timerId == kRoutingTimerId && routingOn_.load()) RoutingTimerTick();
-  if (timerId == kExpiryTimerId && expiryOn_.load()) ExpiryTimerTick();
+  if (!timers_.IsOn(timerId)) return;
+  if (timerId == kRoutingTimerId) RoutingTimerTick();
+  if (timerId == kExpiryTimerId) ExpiryTimerTick();
 }
 
 void TController::RoutingTimerTick() { TheRouting().CheckRoutes(); }

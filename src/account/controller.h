@@ -1,7 +1,8 @@
 #pragma once
 // The controller: the one object that holds the auto-connect switch, the built-in configuration
-// extensions, the connection whose certificate is watched, and the two timers of a connection that is
-// up (the route check every second, the certificate check every 30 s).
+// extensions and the connection whose certificate is watched, with the two timers of a connection that
+// is up. Package import, the package association and the start with Windows are concerns of their own
+// (package_import.h, program_association.h, auto_run.h).
 #include <windows.h>
 
 #include <atomic>
@@ -10,15 +11,9 @@
 #include <optional>
 #include <string>
 
-namespace corvix {
+#include "controller_timers.h"
 
-// Posted to the main window whenever a timer switch changes; the main window's thread then brings its
-// timers in line (SetTimer only works on the thread that owns the window).
-inline constexpr UINT kControllerTimersMessage = WM_APP + 2;
-inline constexpr UINT_PTR kExpiryTimerId = 1;
-inline constexpr UINT_PTR kRoutingTimerId = 2;
-inline constexpr UINT kExpiryTimerMs = 30000;
-inline constexpr UINT kRoutingTimerMs = 1000;
+namespace corvix {
 
 class TController {
  public:
@@ -49,19 +44,8 @@ class TController {
   // Main thread; from another thread it is handed to the main window.
   void ShowExpirationReminder();
 
-  // Start-up: renews the package association when it names another program; true when the program's
-  // first argument is a package, which ImportPackage then brings into the configuration folder.
-  void CheckFileAssociation();
-  bool IsPackageArgument() const;
-  std::string PackageArgument() const;
-  void ImportPackage(const std::string& packagePath, const std::string& folder);
-
   bool GetAutoRouting() const;
   void SetAutoRouting(bool on);
-
-  // The start-with-Windows shortcut in the all-users Startup folder (auto_run.cpp).
-  bool IsAutoRunEnabled() const;
-  void SetAutoRun(bool on);
 
   // Main thread: applies the timer switches to the main window, and runs a timer's handler.
   void ApplyTimers(HWND mainWindow);
@@ -70,7 +54,6 @@ class TController {
  private:
   void ExpiryTimerTick();
   void RoutingTimerTick();
-  void PostTimerChange();
 
   // Starts a new reading of the certificate dates; a reading that a newer one overtook stores nothing.
   std::uint64_t BeginWatch(int index);
@@ -83,10 +66,7 @@ class TController {
   std::uint64_t latestWatch_ = 0;
   std::atomic<bool> datesKnown_{false};
 
-  std::atomic<bool> expiryOn_{false};
-  std::atomic<bool> routingOn_{false};
-  bool expiryRunning_ = false;  // main thread only
-  bool routingRunning_ = false;
+  ConnectionTimers timers_;
 };
 
 TController& TheController();

@@ -1,13 +1,15 @@
 // Bringing a configuration package into the configuration folder. The whole package is read and checked
 // and its files are written beside the folder first; only then are the folder's own files deleted and
 // the new ones moved in, so a damaged package or a full disk leaves the old configuration as it was.
+#include "package_import.h"
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "controller.h"
 #include "messages.h"
+#include "package_argument.h"
 #include "package_files.h"
 #include "staging_folder.h"
 #include "unique_handle.h"
@@ -91,7 +93,11 @@ class ImportLock {
 
 }  // namespace
 
-void TController::ImportPackage(const std::string& packagePath, const std::string& folder) {
+bool StartedWithPackage() { return __argc > 1 && IsPackageArgument(__argv[1]); }
+
+std::string StartingPackagePath() { return __argc > 1 ? std::string(__argv[1]) : std::string(); }
+
+void ImportPackage(const std::string& packagePath, const std::string& folder) {
   if (!AskToReplaceConfiguration()) return;  // nothing has been changed
   PackagePlan plan;
   {

@@ -11,4 +11,7 @@ std::string GetAssociatedProgram(const std::string& extension);
 // False when a key could not be written; what was written before stays.
 bool RegisterAssociation(const std::string& extension, const std::string& programPath);
 
+// Start-up: renews the package association when it names another program than this one.
+void CheckFileAssociation();
+
 }  // namespace corvix

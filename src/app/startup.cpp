@@ -16,6 +16,8 @@
 #include "main_window.h"
 #include "messages.h"
 #include "package_argument.h"
+#include "package_import.h"
+#include "program_association.h"
 #include "proxy_settings_store.h"
 #include "resource_ids.h"
 #include "connection_stop.h"
@@ -137,10 +139,10 @@ int RunStartupSteps(HINSTANCE instance) {
   CheckShellVersion();
   ParseCommandLine();
   if (!ReadSettings()) EndStartup(1);
-  TheController().CheckFileAssociation();
-  if (TheController().IsPackageArgument()) {
+  CheckFileAssociation();
+  if (StartedWithPackage()) {
     // Before the instance test: opening a package while the program runs still imports it.
-    TheController().ImportPackage(TheController().PackageArgument(), settings.config_dir);
+    ImportPackage(StartingPackagePath(), settings.config_dir);
     EndStartup(0);
   }
   RefuseSecondInstance();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_run.h"
 #include "config_folder.h"
 #include "controller.h"
 #include "globals.h"
@@ -62,7 +63,7 @@ MenuFlags CurrentMenuFlags() {
   flags.allowProxy = FlagIsOn(settings.allow_proxy);
   flags.allowEdit = FlagIsOn(settings.allow_edit);
   flags.autoConnect = TheController().FAutoConnect;
-  flags.autoRun = TheController().IsAutoRunEnabled();
+  flags.autoRun = IsAutoRunEnabled();
   return flags;
 }
 
