@@ -68,6 +68,8 @@ bool IsActiveConnectionConnected() {
 
 void SetRoutingHooks(const RoutingHooks& hooks) { Hooks() = hooks; }
 
+const RoutingHooks& TheRoutingHooks() { return Hooks(); }
+
 TUpdateRouting& TheRouting() {
   static TUpdateRouting routing;
   return routing;

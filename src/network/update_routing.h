@@ -27,6 +27,7 @@ struct RoutingHooks {
 };
 
 void SetRoutingHooks(const RoutingHooks& hooks);
+const RoutingHooks& TheRoutingHooks();
 
 class TUpdateRouting {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "connection_hooks.h"
+#include "update_routing.h"
 
 namespace corvix {
 namespace {
@@ -30,6 +31,15 @@ TEST(LayerWiring, StartupRoutesEveryReportOfTheConnectionEngine) {
   static_assert(sizeof(ConnectionHooks) == sizeof hooks / sizeof hooks[0] * sizeof(void (*)()),
                 "a new hook needs a row here");
   for (const auto& hook : hooks) EXPECT_TRUE(hook.routed) << hook.name;
+}
+
+TEST(LayerWiring, StartupRoutesWhatAutomaticRoutingAsksAndReports) {
+  const RoutingHooks unwired;
+  WireLayers();
+  const RoutingHooks& wired = TheRoutingHooks();
+  EXPECT_NE(wired.watchedIndex, unwired.watchedIndex);
+  EXPECT_NE(wired.setTrayState, unwired.setTrayState);
+  static_assert(sizeof(RoutingHooks) == 2 * sizeof(void (*)()), "a new hook needs a line here");
 }
 
 }  // namespace
