@@ -2,7 +2,10 @@
 // The points where connection scripts and proxy options join a connection's start and stop; the
 // connection engine calls these at the right moments. The scripts live in scripts.cpp, the proxy options
 // and the credentials file in src/network.
+#include <optional>
 #include <string>
+
+#include "run_lifecycle.h"
 
 namespace corvix {
 
@@ -14,10 +17,13 @@ void RunConnectScript(int index, bool quiet);
 void RunDisconnectScript(int index, bool quiet);
 
 // The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
-// credentials first, or tell the user why no proxy is used. Defined in src/network.
-std::string ComposeProxyArguments(int index);
+// credentials first (into a file of this run's own), or tell the user why no proxy is used. Nothing when
+// the run must not start: the user closed the prompt, or the credentials have nowhere to go. Defined in
+// src/network.
+std::optional<std::string> ComposeProxyArguments(int index, RunId run);
 
-// Removes the temporary proxy credentials file, if one was written. Defined in src/network.
-void DeleteProxyAuthFile();
+// Removes the proxy credentials file of `run`, if it wrote one; another run's file stays. Defined in
+// src/network.
+void DeleteProxyAuthFile(int index, RunId run);
 
 }  // namespace corvix

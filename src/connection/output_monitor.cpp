@@ -57,7 +57,7 @@ void OnFirstConnect(RunTicket ticket) {
   if (!MarkRunConnected(record, ticket.run, S::Connecting)) return;
   SetConnectionMenuState(index, kMenuConnected);
   SetTrayState(kTrayConnected);
-  DeleteProxyAuthFile();
+  DeleteProxyAuthFile(index, ticket.run);
   record.failed_attempts = 0;
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) != '0') ShowConnectedBalloon(index);
@@ -235,7 +235,7 @@ void MonitorRun(RunTicket ticket) {
   // After a read error the daemon may still run: it is told to exit before its event is closed.
   CloseRunHandles(record, result == ReadResult::Failed);
   SetConnectionMenuState(index, kMenuStopping);
-  DeleteProxyAuthFile();
+  DeleteProxyAuthFile(index, ticket.run);
   const bool restarted = FinishRun(ticket, window);
   if (!restarted && IsCurrentRun(record, ticket.run)) SetConnectionMenuState(index, kMenuDisconnected);
 }
