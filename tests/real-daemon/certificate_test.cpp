@@ -1,6 +1,5 @@
-// Configurations of today carry their certificate inline and have no
-// "<name>.crt" dump beside them: the reminder and Expiration Date take the
-// dates from the certificate the daemon itself uses.
+// Configurations of today carry their certificate inline and have no "<name>.crt" dump beside them: the reminder and
+// Expiration Date take the dates from the certificate the daemon itself uses.
 #include <windows.h>
 
 #include <sstream>
@@ -33,8 +32,7 @@ SYSTEMTIME ParseEnd(const std::string& text) {
   return time;
 }
 
-// The reminder's label for an end date: the short date, and the time unless it
-// is midnight.
+// The reminder's label for an end date: the short date, and the time unless it is midnight.
 std::string ExpectedLabel(const SYSTEMTIME& time) {
   char date[128] = {};
   char clock[128] = {};
@@ -81,8 +79,7 @@ class RealCertificateTest : public RealDaemonTest {
   }
 };
 
-// A certificate ending within a day, inline: reminded at the connection's first
-// check, with its date.
+// A certificate ending within a day, inline: reminded at the connection's first check, with its date.
 TEST_F(RealCertificateTest, InlineCertificateEndingSoonIsReminded) {
   ASSERT_NO_FATAL_FAILURE(WriteConfigAlone("a.ovpn", ClientConfigWith(Server::Certificate, "soon.crt", "soon.key")));
   const SYSTEMTIME notAfter = ParseEnd(TierFile("soon.end"));
@@ -97,8 +94,8 @@ TEST_F(RealCertificateTest, InlineCertificateEndingSoonIsReminded) {
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
 
-// A certificate valid for years, inline: no message about a missing file, no
-// reminder at the first check, and Expiration Date shows its real end.
+// A certificate valid for years, inline: no message about a missing file, no reminder at the first check, and
+// Expiration Date shows its real end.
 TEST_F(RealCertificateTest, InlineCertificateValidForYearsRaisesNoAlarm) {
   ASSERT_NO_FATAL_FAILURE(WriteConfigAlone("a.ovpn", ClientConfig(Server::Certificate)));
   const SYSTEMTIME notAfter = ParseEnd(TierFile("client.end"));

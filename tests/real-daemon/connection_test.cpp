@@ -1,5 +1,5 @@
-// Connections made by the real daemon to a real server: up and down, two at
-// once, the version probe, and a server that goes away and comes back.
+// Connections made by the real daemon to a real server: up and down, two at once, the version probe, and a server that
+// goes away and comes back.
 #include <string>
 
 #include "real_daemon_fixture.h"
@@ -44,9 +44,8 @@ TEST_F(RealConnectionTest, ConnectsAndDisconnects) {
   EXPECT_TRUE(program_->Running());
 }
 
-// "OpenVPN 2.6.22 x86_64-w64-mingw32 ...": a daemon of today. It is started
-// with its own exit event and a tunnel counts as up at "Initialization Sequence
-// Completed" (it never prints the ARP flush line).
+// "OpenVPN 2.6.22 x86_64-w64-mingw32 ...": a daemon of today. It is started with its own exit event and a tunnel counts
+// as up at "Initialization Sequence Completed" (it never prints the ARP flush line).
 TEST_F(RealConnectionTest, VersionProbeTakesTheDaemonOfTodayAsCurrent) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -101,8 +100,8 @@ TEST_F(RealConnectionTest, TwoConnectionsAtOnceAndExitWithBothUp) {
   EXPECT_TRUE(WaitForNoDaemon());
 }
 
-// The server ends (telling its clients so) and later starts again: the same
-// daemon run goes through Reconnecting back to Connected, without a message.
+// The server ends (telling its clients so) and later starts again: the same daemon run goes through Reconnecting back
+// to Connected, without a message.
 TEST_F(RealConnectionTest, ServerStoppedThenStartedAgainReconnects) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Restartable));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());

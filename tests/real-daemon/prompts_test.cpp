@@ -1,6 +1,5 @@
-// The real daemon's prompts: a private key's pass phrase and a server's user
-// name and password, answered right, answered wrong and asked again, and
-// abandoned (Cancel, Exit) without leaving a daemon waiting.
+// The real daemon's prompts: a private key's pass phrase and a server's user name and password, answered right,
+// answered wrong and asked again, and abandoned (Cancel, Exit) without leaving a daemon waiting.
 #include <string>
 
 #include "real_daemon_fixture.h"
@@ -52,8 +51,7 @@ TEST_F(RealPromptTest, PassPhraseRightThenWrongFollowedByRight) {
   StatusWindow status = WaitForConnected("a");
   ASSERT_NO_FATAL_FAILURE(Disconnect(status));
 
-  // The daemon refuses the wrong one and ends; the program asks afresh, and the
-  // right one connects.
+  // The daemon refuses the wrong one and ends; the program asks afresh, and the right one connects.
   ASSERT_TRUE(Command(300));
   ASSERT_NO_FATAL_FAILURE(AnswerPassphrase(L"not the phrase"));
   ASSERT_NO_FATAL_FAILURE(AnswerPassphrase(Passphrase()));
@@ -81,8 +79,7 @@ TEST_F(RealPromptTest, UserNameAndPasswordRightThenRefusedFollowedByRight) {
   ExpectNoSecretLogged("a", {Password(), L"wrong password"});
 }
 
-// A prompt abandoned by Cancel or by Exit: the daemon waiting on it is released
-// and ends.
+// A prompt abandoned by Cancel or by Exit: the daemon waiting on it is released and ends.
 struct AbandonCase {
   const char* name;
   Server server;

@@ -1,14 +1,10 @@
 #include "real_daemon_fixture.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace e2e {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Environment(const char* variable) {
   const char* value = std::getenv(variable);
@@ -41,6 +37,13 @@ std::string Port(Server server) {
   return "";
 }
 
+// What every client configuration starts with. There is no adapter ("dev null"): the pushed address is dropped, or the
+// daemon would set the adapter's MTU through a call Wine does not have.
+std::string ClientHead(Server server) {
+  return "client\ndev null\nproto udp\nremote 127.0.0.1 " + Port(server) +
+         "\nnobind\nconnect-retry 1\nhand-window 20\nverb 3\npull-filter ignore ifconfig\npull-filter ignore route\n";
+}
+
 std::string Inline(const char* tag, const std::string& pem) {
   return std::string("<") + tag + ">\n" + pem + (pem.empty() || pem.back() == '\n' ? "" : "\n") + "</" + tag + ">\n";
 }
@@ -49,13 +52,11 @@ std::string Inline(const char* tag, const std::string& pem) {
 
 void RealDaemonTest::SetUp() {
   ASSERT_NO_FATAL_FAILURE(E2eTest::SetUp());
-  // The fixture installed the stand-in with its recording route.exe; the daemon
-  // itself is the real one.
+  // The fixture installed the stand-in with its recording route.exe; the daemon itself is the real one.
   const std::string realDaemon = PathFromEnvironment("REAL_DAEMON_EXE");
   ASSERT_FALSE(realDaemon.empty());
-  std::error_code error;
-  fs::copy_file(realDaemon, install_.DaemonPath(), fs::copy_options::overwrite_existing, error);
-  ASSERT_FALSE(error) << "cannot copy " << realDaemon << ": " << error.message();
+  ASSERT_TRUE(CopyFileA(realDaemon.c_str(), install_.DaemonPath().c_str(), FALSE))
+      << "cannot copy " << realDaemon << ": " << GetLastError();
 }
 
 std::string RealDaemonTest::TierFile(const std::string& name) const {
@@ -66,24 +67,20 @@ std::string RealDaemonTest::TierFile(const std::string& name) const {
 }
 
 std::string RealDaemonTest::ClientConfig(Server server, ClientKey key, const std::string& extra) const {
-  if (server == Server::Password) {
-    return "client\ndev null\nproto udp\nremote 127.0.0.1 " + Port(server) +
-           "\nnobind\nconnect-retry 1\nverb 3\nauth-user-pass\n" + extra + Inline("ca", TierFile("ca.crt"));
-  }
+  if (server == Server::Password)
+    return ClientHead(server) + "auth-user-pass\n" + extra + Inline("ca", TierFile("ca.crt"));
   return ClientConfigWith(server, "client.crt", key == ClientKey::Encrypted ? "client-encrypted.key" : "client.key",
                           extra);
 }
 
 std::string RealDaemonTest::ClientConfigWith(Server server, const std::string& certificateFile,
                                              const std::string& keyFile, const std::string& extra) const {
-  return "client\ndev null\nproto udp\nremote 127.0.0.1 " + Port(server) +
-         "\nnobind\nconnect-retry 1\nhand-window 20\nverb 3\n" + extra + Inline("ca", TierFile("ca.crt")) +
-         Inline("cert", TierFile(certificateFile)) + Inline("key", TierFile(keyFile));
+  return ClientHead(server) + extra + Inline("ca", TierFile("ca.crt")) + Inline("cert", TierFile(certificateFile)) +
+         Inline("key", TierFile(keyFile));
 }
 
 bool RealDaemonTest::RequestServer(const std::string& action, Server server) const {
-  // One request at a time: written under another name, then renamed, so the
-  // watcher never reads half of it.
+  // One request at a time: written under another name, then renamed, so the watcher never reads half of it.
   const std::string control = PathFromEnvironment("REAL_TIER_CONTROL");
   const std::string request = control + "\\request";
   const std::string done = control + "\\done";

@@ -1,7 +1,6 @@
 #pragma once
-// The scenarios' start against the real daemon: the e2e installation with the
-// real openvpn.exe as bin\openvpn.exe, client configurations that reach the
-// tier's servers on 127.0.0.1, and requests to the Linux side that starts and
+// The scenarios' start against the real daemon: the e2e installation with the real openvpn.exe as bin\openvpn.exe,
+// client configurations that reach the tier's servers on 127.0.0.1, and requests to the Linux side that starts and
 // stops those servers.
 #include <string>
 
@@ -27,20 +26,16 @@ class RealDaemonTest : public E2eTest {
  protected:
   void SetUp() override;
 
-  // A client configuration for `server`; `extra` lines go before the inline
-  // blocks.
+  // A client configuration for `server`; `extra` lines go before the inline blocks.
   std::string ClientConfig(Server server, ClientKey key = ClientKey::Plain, const std::string& extra = "") const;
-  // The same, with the client certificate `certificateFile` and key `keyFile`
-  // of the tier's folder inline.
+  // The same, with the client certificate `certificateFile` and key `keyFile` of the tier's folder inline.
   std::string ClientConfigWith(Server server, const std::string& certificateFile, const std::string& keyFile,
                                const std::string& extra = "") const;
 
-  // A file of the tier's folder (certificates, keys, the soon-ending
-  // certificate's date).
+  // A file of the tier's folder (certificates, keys, the soon-ending certificate's date).
   std::string TierFile(const std::string& name) const;
 
-  // Asks the Linux side to "stop" or "start" a server and waits until it has;
-  // false when it failed.
+  // Asks the Linux side to "stop" or "start" a server and waits until it has; false when it failed.
   bool RequestServer(const std::string& action, Server server) const;
 
   PromptDialog WaitForDialog(const char* caption, HWND other = nullptr) const;
