@@ -79,13 +79,16 @@ TEST_F(RealPromptTest, UserNameAndPasswordRightThenRefusedFollowedByRight) {
   ExpectNoSecretLogged("a", {Password(), L"wrong password"});
 }
 
-// A prompt abandoned by Cancel or by Exit: the daemon waiting on it is released and ends.
+// How the user leaves a prompt unanswered.
+enum class Abandon { Cancel, Disconnect, Exit };
+
+// A prompt abandoned by Cancel, Disconnect or Exit: the daemon waiting on it is released and ends.
 struct AbandonCase {
   const char* name;
   Server server;
   ClientKey key;
   const char* caption;
-  bool exit;  // Exit from the menu instead of Cancel in the dialog
+  Abandon how;
 };
 
 class RealAbandonedPromptTest : public RealPromptTest, public ::testing::WithParamInterface<AbandonCase> {};
@@ -100,14 +103,14 @@ TEST_P(RealAbandonedPromptTest, LeavesNoDaemonRunning) {
   // The daemon is waiting at its prompt.
   ASSERT_EQ(CountDaemonsUnder(install_.Folder()), 1);
 
-  if (scenario.exit) {
+  if (scenario.how == Abandon::Exit) {
     ASSERT_TRUE(Command(223));
     AnswerBox("Exit OpenVPN", kExitQuestion, IDYES);
     const auto exitCode = program_->WaitForExit();
     ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
     EXPECT_EQ(*exitCode, 0u);
   } else {
-    ASSERT_TRUE(dialog.Click(IDCANCEL));
+    ASSERT_TRUE(scenario.how == Abandon::Cancel ? dialog.Click(IDCANCEL) : Command(400));
     EXPECT_TRUE(dialog.WaitUntilGone());
     EXPECT_TRUE(WaitUntil([&] { return !FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"); }))
         << ErrorSummary();
@@ -121,10 +124,13 @@ TEST_P(RealAbandonedPromptTest, LeavesNoDaemonRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Prompts, RealAbandonedPromptTest,
     ::testing::Values(
-        AbandonCase{"PassPhraseCancel", Server::Certificate, ClientKey::Encrypted, kPassphraseCaption, false},
-        AbandonCase{"PassPhraseExit", Server::Certificate, ClientKey::Encrypted, kPassphraseCaption, true},
-        AbandonCase{"UserAuthCancel", Server::Password, ClientKey::Plain, kUserAuthCaption, false},
-        AbandonCase{"UserAuthExit", Server::Password, ClientKey::Plain, kUserAuthCaption, true}),
+        AbandonCase{"PassPhraseCancel", Server::Certificate, ClientKey::Encrypted, kPassphraseCaption, Abandon::Cancel},
+        AbandonCase{"PassPhraseDisconnect", Server::Certificate, ClientKey::Encrypted, kPassphraseCaption,
+                    Abandon::Disconnect},
+        AbandonCase{"PassPhraseExit", Server::Certificate, ClientKey::Encrypted, kPassphraseCaption, Abandon::Exit},
+        AbandonCase{"UserAuthCancel", Server::Password, ClientKey::Plain, kUserAuthCaption, Abandon::Cancel},
+        AbandonCase{"UserAuthDisconnect", Server::Password, ClientKey::Plain, kUserAuthCaption, Abandon::Disconnect},
+        AbandonCase{"UserAuthExit", Server::Password, ClientKey::Plain, kUserAuthCaption, Abandon::Exit}),
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

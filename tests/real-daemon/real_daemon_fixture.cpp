@@ -104,7 +104,14 @@ bool RealDaemonTest::RequestServer(const std::string& action, Server server) con
 }
 
 PromptDialog RealDaemonTest::WaitForDialog(const char* caption, HWND other) const {
-  const PromptDialog dialog = PromptDialog::WaitFor(program_->Id(), caption, kHandshakeDeadline, other);
+  // A message box instead (the connection failed) ends the wait early.
+  PromptDialog dialog;
+  WaitUntil(
+      [&] {
+        dialog = PromptDialog::WaitFor(program_->Id(), caption, Milliseconds(0), other);
+        return dialog.Exists() || !boxes_.OpenBoxes().empty();
+      },
+      kHandshakeDeadline);
   EXPECT_TRUE(dialog.Exists()) << "no dialog \"" << caption << "\"; " << ErrorSummary();
   return dialog;
 }
