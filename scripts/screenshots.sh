@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the running program under Wine (Xvfb, virtual desktop 1280x800):
 # the tray menu, the status window while connecting, the connected balloon, the tooltip, the proxy
-# dialog and the expiration reminder. Writes them to docs/.
+# dialog and the expiration reminder. Writes exactly the pictures the README shows to docs/ (they are
+# committed) and fails when one of them could not be made.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 cd "$ROOT"
@@ -17,6 +18,9 @@ prepare_prefix
 install="$BUILD/shots-install"
 rm -rf "$install"
 mkdir -p "$install/bin" "$install/config" "$install/log" docs
+# The README's pictures, and only those, are written anew.
+mapfile -t wanted < <(grep -o 'docs/[A-Za-z0-9_-]*\.png' README.md | sort -u)
+rm -f docs/*.png
 cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$install/bin/"
 cp "$BUILD/mingw/src/corvixgui.exe" "$install/"
 cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$install/"  # records route commands, never runs them
@@ -45,7 +49,7 @@ window() {
   local m=${3:-12} x y w h
   if ! read -r x y w h < <(poke rect "$2" | tr -d '\r'); then
     say "no window \"$2\" for docs/$1.png"
-    return 0
+    return 0  # reported below with every other missing picture
   fi
   crop "$1" $((x > m ? x - m : 0)) $((y > m ? y - m : 0)) $((w + 2 * m)) $((h + 2 * m))
 }
@@ -97,4 +101,10 @@ poke command 225
 sleep 2
 shot
 window reminder "CorVix" 8
-say "screenshots written to docs/"
+written=$(cd docs && ls -1 *.png 2>/dev/null | sed 's|^|docs/|' | sort || true)
+if [ "$written" != "$(printf '%s\n' "${wanted[@]}")" ]; then
+  say "docs/ holds:" $written
+  say "the README shows:" "${wanted[@]}"
+  exit 1
+fi
+say "screenshots written to docs/: ${wanted[*]}"

@@ -85,6 +85,8 @@ XVFB_PID=""
 ensure_display() {
   if [ -n "${DISPLAY:-}" ] && [ -z "${CORVIX_FORCE_XVFB:-}" ]; then return; fi
   local number=$((90 + RANDOM % 100))
+  # Another tier's server may hold a number already.
+  while [ -e "/tmp/.X$number-lock" ]; do number=$((90 + RANDOM % 100)); done
   Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   XVFB_PID=$!
   export DISPLAY=":$number"

@@ -1,6 +1,7 @@
 // Bringing a configuration package into the configuration folder. The whole package is read and checked
-// and its files are written beside the folder first; only then are the folder's own files deleted and
-// the new ones moved in, so a damaged package or a full disk leaves the old configuration as it was.
+// and its files are written beside the folder first; only then are the folder's own files put aside and
+// the new ones moved in, and any failure puts the old ones back, so a damaged package, a full disk or a
+// file held open elsewhere leaves the old configuration as it was.
 #include "package_import.h"
 
 #include <windows.h>
@@ -26,11 +27,13 @@ constexpr UINT kWarningTitle = 1543;
 constexpr UINT kPackageDamaged = 1544;
 constexpr UINT kFileNotReplaced = 1545;
 constexpr UINT kCannotUnpack = 1546;
+constexpr UINT kFilesKeptAside = 1547;
 
 // Larger than any package whose unpacked files stay within the reader's limits.
 constexpr LONGLONG kMaxPackageBytes = 128LL * 1024 * 1024;
 constexpr DWORD kReadChunk = 1u << 20;
-// Two imports at once would interleave their deletions and moves; one replaces the files at a time.
+constexpr std::size_t kLongMessageCapacity = 16 * 1024;
+// Two imports at once would interleave their moves; one replaces the files at a time.
 constexpr const char* kImportMutexName = "Local\\Corvix-GUI-Package-Import";
 
 bool AskToReplaceConfiguration() {
@@ -55,23 +58,28 @@ bool ReadPackageBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
-// Every file directly in the folder, hidden and system ones too; sub-folders stay with their contents.
-void DeleteFolderFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found = {};
-  const win::FindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &found));
-  if (find.valid()) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-    } while (FindNextFileA(find.get(), &found));
-  }
-  for (const std::string& name : names) {
-    const std::string path = folder + "\\" + name;
-    if (DeleteFileA(path.c_str())) continue;
+void WarnNotDeleted(const std::vector<std::string>& paths) {
+  const std::string title = LoadMessageText(kWarningTitle);
+  for (const std::string& path : paths) {
     const std::string text = LoadMessageText(kCouldNotDelete) + path;
-    const std::string title = LoadMessageText(kWarningTitle);
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
   }
+}
+
+// "a.ovpn", "b.crt"
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    if (!list.empty()) list += ", ";
+    list.append(1, '"').append(name).push_back('"');
+  }
+  return list;
+}
+
+// Every name is shown, however many there are.
+void ShowLongMessage(UINT id, const MessageArgs& args) {
+  const std::string text = FormatCatalogueText(id, args, kLongMessageCapacity);
+  MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_SETFOREGROUND);
 }
 
 class ImportLock {
@@ -115,9 +123,13 @@ void ImportPackage(const std::string& packagePath, const std::string& folder) {
   }
   plan.files.clear();
   const ImportLock lock;
-  DeleteFolderFiles(folder);
-  const std::vector<std::string> failed = staging.MoveInto();
-  if (!failed.empty()) ShowMessageById(kFileNotReplaced, {failed.front()});
+  const FolderReplacement replaced = staging.ReplaceFolderFiles();
+  WarnNotDeleted(replaced.notDeleted);
+  if (replaced.notReplaced.empty()) return;
+  ShowLongMessage(kFileNotReplaced, {QuotedList(replaced.notReplaced)});
+  if (!replaced.notRestored.empty()) {
+    ShowLongMessage(kFilesKeptAside, {replaced.keptIn, QuotedList(replaced.notRestored)});
+  }
 }
 
 }  // namespace corvix

@@ -26,9 +26,27 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
   return FlushFileBuffers(file.get()) && file.close();
 }
 
+std::vector<std::string> FolderFileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found = {};
+  const win::FindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &found));
+  if (find.valid()) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileA(find.get(), &found));
+  }
+  return names;
+}
+
+// Renames within one volume: the file's bytes never move, so a full disk cannot stop it half-way.
+bool MoveWithin(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 }  // namespace
 
 StagingFolder::~StagingFolder() {
+  RemoveAsideFolder();
   if (path_.empty()) return;
   for (const std::string& name : names_) DeleteFileA((path_ + "\\" + name).c_str());
   RemoveDirectoryA(path_.c_str());
@@ -56,22 +74,66 @@ bool StagingFolder::Fill(const std::vector<PackageFile>& files) {
   return true;
 }
 
-std::vector<std::string> StagingFolder::MoveInto() {
-  std::vector<std::string> failed;
-  for (const std::string& name : names_) {
-    const std::string target = configFolder_ + "\\" + name;
-    // A read-only file stays as the user protected it (not every file system refuses the replace).
-    const DWORD attributes = GetFileAttributesA(target.c_str());
+FolderReplacement StagingFolder::ReplaceFolderFiles() {
+  FolderReplacement result;
+  if (PutOldFilesAside(result)) MoveStagedFilesIn(result);
+  if (result.notReplaced.empty()) return result;
+  Undo(result);
+  return result;
+}
+
+bool StagingFolder::PutOldFilesAside(FolderReplacement& result) {
+  asidePath_ = path_ + "-old";
+  if (!CreateDirectoryA(asidePath_.c_str(), nullptr)) {
+    asidePath_.clear();
+    result.notReplaced = names_;
+    return false;
+  }
+  for (const std::string& name : FolderFileNames(configFolder_)) {
+    const std::string path = configFolder_ + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    // A read-only file stays as the user protected it (not every file system refuses to replace it).
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      failed.push_back(name);
-      continue;
-    }
-    if (!MoveFileExA((path_ + "\\" + name).c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-      failed.push_back(name);
+      result.notDeleted.push_back(path);
+    } else if (MoveWithin(path, asidePath_ + "\\" + name)) {
+      putAside_.push_back(name);
+    } else {
+      result.notReplaced.push_back(name);
     }
   }
-  return failed;
+  return result.notReplaced.empty();
+}
+
+void StagingFolder::MoveStagedFilesIn(FolderReplacement& result) {
+  // Every file is tried, so that the user learns of all that stand in the way, not just the first.
+  for (const std::string& name : names_) {
+    if (MoveWithin(path_ + "\\" + name, configFolder_ + "\\" + name)) {
+      movedIn_.push_back(name);
+    } else {
+      result.notReplaced.push_back(name);
+    }
+  }
+}
+
+void StagingFolder::Undo(FolderReplacement& result) {
+  for (const std::string& name : movedIn_) {
+    const std::string path = configFolder_ + "\\" + name;
+    if (!MoveWithin(path, path_ + "\\" + name)) DeleteFileA(path.c_str());
+  }
+  movedIn_.clear();
+  for (const std::string& name : putAside_) {
+    if (!MoveWithin(asidePath_ + "\\" + name, configFolder_ + "\\" + name)) result.notRestored.push_back(name);
+  }
+  putAside_ = result.notRestored;
+  if (putAside_.empty()) return;
+  keepAside_ = true;
+  result.keptIn = asidePath_;
+}
+
+void StagingFolder::RemoveAsideFolder() {
+  if (asidePath_.empty() || keepAside_) return;
+  for (const std::string& name : putAside_) DeleteFileA((asidePath_ + "\\" + name).c_str());
+  RemoveDirectoryA(asidePath_.c_str());
 }
 
 }  // namespace corvix

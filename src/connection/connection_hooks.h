@@ -2,9 +2,11 @@
 // The points where connection scripts, proxy options and the layers above join a connection's start and
 // stop. The engine reports what happened through the hooks and never includes the layers that react;
 // the program's start-up fills them in (src/app/layer_wiring.cpp).
+#include <optional>
 #include <string>
 
 #include "route_lines.h"
+#include "run_lifecycle.h"
 
 namespace corvix {
 
@@ -19,10 +21,13 @@ void RunDisconnectScript(int index, bool quiet);
 // start-up, before any connection starts. Until then each does nothing.
 struct ConnectionHooks {
   // The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the
-  // proxy credentials first, or tell the user why no proxy is used.
-  std::string (*composeProxyArguments)(int index) = [](int) { return std::string(); };
-  // Removes the temporary proxy credentials file, if one was written.
-  void (*deleteProxyAuthFile)() = [] {};
+  // proxy credentials first (into a file of this run's own), or tell the user why no proxy is used.
+  // Nothing when the run must not start: the user closed the prompt, or the credentials have nowhere to go.
+  std::optional<std::string> (*composeProxyArguments)(int index, RunId run) = [](int, RunId) {
+    return std::optional<std::string>(std::string());
+  };
+  // Removes the proxy credentials file of `run`, if it wrote one; another run's file stays.
+  void (*deleteProxyAuthFile)(int index, RunId run) = [](int, RunId) {};
   // The connect step begins (before _up.bat): watch the certificate, add the exclude routes.
   void (*connectStep)(int index) = [](int) {};
   // The disconnect step begins (before _down.bat): stop the watch, delete the exclude routes.

@@ -69,7 +69,9 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   ConnectionRecord& record = TheTable().records[index];
   DWORD priorityClass = 0;
   if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
-  const std::string proxyArguments = CutText(TheConnectionHooks().composeProxyArguments(index), 99);
+  const std::optional<std::string> proxy = TheConnectionHooks().composeProxyArguments(index, run);
+  if (!proxy) return false;
+  const std::string proxyArguments = CutText(*proxy, 99);
   std::string commandLine = ComposeDaemonCommandLine(TheTable().older_daemon.load() == 1, record.exit_event_name,
                                                      record.config_file, proxyArguments);
   DaemonPipes pipes;
@@ -128,7 +130,7 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
       return false;
   }
   if (LaunchRun(index, claim.run)) return true;
-  TheConnectionHooks().deleteProxyAuthFile();  // no daemon will read the credentials
+  TheConnectionHooks().deleteProxyAuthFile(index, claim.run);  // no daemon will read the credentials
   ReleaseRun(TheTable().records[index], claim.run);
   return false;
 }

@@ -56,7 +56,7 @@ void OnFirstConnect(RunTicket ticket) {
   if (!MarkRunConnected(record, ticket.run, S::Connecting)) return;
   TheConnectionHooks().setConnectionMenuState(index, kMenuConnected);
   TheConnectionHooks().setTrayState(kTrayConnected);
-  TheConnectionHooks().deleteProxyAuthFile();
+  TheConnectionHooks().deleteProxyAuthFile(index, ticket.run);
   record.failed_attempts = 0;
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) != '0') ShowConnectedBalloon(index);
@@ -234,7 +234,7 @@ void MonitorRun(RunTicket ticket) {
   // After a read error the daemon may still run: it is told to exit before its event is closed.
   CloseRunHandles(record, result == ReadResult::Failed);
   TheConnectionHooks().setConnectionMenuState(index, kMenuStopping);
-  TheConnectionHooks().deleteProxyAuthFile();
+  TheConnectionHooks().deleteProxyAuthFile(index, ticket.run);
   const bool restarted = FinishRun(ticket, window);
   if (!restarted && IsCurrentRun(record, ticket.run)) {
     TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);

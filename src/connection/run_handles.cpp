@@ -1,5 +1,7 @@
 #include "run_handles.h"
 
+#include "connection_hooks.h"
+
 #include <mutex>
 
 #include "globals.h"
@@ -86,6 +88,7 @@ void CloseRunHandles(ConnectionRecord& record, bool endDaemon) {
 void AbandonRun(int index, RunId run) {
   ConnectionRecord& record = TheTable().records[index];
   CloseRunHandles(record, true);
+  TheConnectionHooks().deleteProxyAuthFile(index, run);
   ReleaseRun(record, run);
 }
 

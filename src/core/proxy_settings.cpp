@@ -34,9 +34,18 @@ std::vector<std::pair<const char*, std::string>> ProxyRegistryValues(const Proxy
 }
 
 std::string ProxyAuthFilePath(std::string_view tempFolder) {
+  if (tempFolder.empty()) return {};
   std::string path(tempFolder);
   path += "openvpn_authfile.txt";
-  return CutText(path, kProxyAuthFileCapacity);
+  return path.size() <= kProxyAuthFileCapacity ? path : std::string();
+}
+
+std::string RunProxyAuthFilePath(std::string_view basePath, std::string_view runTag) {
+  constexpr std::string_view kExtension = ".txt";
+  if (basePath.empty() || !basePath.ends_with(kExtension)) return {};
+  std::string path(basePath.substr(0, basePath.size() - kExtension.size()));
+  path.append("_").append(runTag).append(kExtension);
+  return path.size() <= kProxyAuthFileCapacity ? path : std::string();
 }
 
 }  // namespace corvix

@@ -25,7 +25,7 @@ struct ProxySettings {
   std::string proxy_http_port;      // 5, as typed
   std::string proxy_socks_address;  // 99
   std::string proxy_socks_port;     // 5
-  std::string proxy_auth_file;      // 99, set once at start-up
+  std::string proxy_auth_file;      // 99, set once at start-up; empty without a usable temporary folder
 };
 
 // Registry texts: source "1", "2" or "3" by the first character, anything else 0; flags "1" or 0.
@@ -35,7 +35,12 @@ int ProxyFlagFromText(std::string_view text);
 // The seven registry values in the order they are written. A source of 3 (none chosen) is stored as "0".
 std::vector<std::pair<const char*, std::string>> ProxyRegistryValues(const ProxySettings& settings);
 
-// The authentication file's path: the temporary folder (ending in a backslash) and the file name, cut to 99.
+// The authentication file's path: the temporary folder (ending in a backslash) and the file name; empty
+// without a folder or when longer than 99 (a cut path would name another file).
 std::string ProxyAuthFilePath(std::string_view tempFolder);
+
+// The file of one connection run: `runTag` goes before the base path's ".txt", so no two runs share a
+// file. Empty when the base is empty or the result is longer than 99.
+std::string RunProxyAuthFilePath(std::string_view basePath, std::string_view runTag);
 
 }  // namespace corvix

@@ -1,26 +1,43 @@
 #include "proxy_arguments.h"
 
+#include <optional>
 #include <string>
 
 #include "messages.h"
 #include "proxy_auth_dialog.h"
+#include "proxy_auth_file.h"
 #include "proxy_options.h"
 #include "proxy_settings_store.h"
 #include "system_proxy.h"
 
 namespace corvix {
 
-std::string ComposeProxyArguments(int) {
+namespace {
+
+constexpr unsigned kNoTemporaryFolder = 1618;
+
+}  // namespace
+
+std::optional<std::string> ComposeProxyArguments(int index, RunId run) {
   // One consistent copy: a save while the prompt is open changes the next connection, not this one.
-  const ProxySettings settings = ProxySettingsSnapshot();
+  ProxySettings settings = ProxySettingsSnapshot();
+  // Each run its own file: another run's daemon may not have read its own yet.
+  const std::string authFile = ProxyAuthFileForRun(index, run);
+  settings.proxy_auth_file = authFile;
   const ProxyComposition composition = ComposeProxyOptions(settings, QuerySystemProxy);
   if (composition.systemProxyFailure != SystemProxyFailure::None) {
     ShowMessageById(1208, {LoadMessageText(SystemProxyFailureMessageId(composition.systemProxyFailure))});
   } else if (composition.refused) {
     ShowMessageById(1612, {composition.refusedAddress, composition.refusedPort});
   }
-  // The options name the file whether or not the user confirmed the prompt.
-  if (composition.promptFirst) PromptProxyCredentials(settings.proxy_auth_file);
+  if (!composition.promptFirst) return composition.options;
+  if (authFile.empty()) {
+    ShowMessageById(kNoTemporaryFolder);
+    return std::nullopt;
+  }
+  // Closing the prompt is a Cancel, and credentials that could not be written reach no daemon.
+  if (!PromptProxyCredentials(authFile)) return std::nullopt;
+  RememberProxyAuthFile(index, run, authFile);
   return composition.options;
 }
 

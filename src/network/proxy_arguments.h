@@ -1,11 +1,15 @@
 #pragma once
 // The proxy options a connection's daemon is started with.
+#include <optional>
 #include <string>
+
+#include "run_lifecycle.h"
 
 namespace corvix {
 
 // The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
-// credentials first, or tell the user why no proxy is used.
-std::string ComposeProxyArguments(int index);
+// credentials first (into a file of this run's own), or tell the user why no proxy is used. Nothing when
+// the run must not start: the user closed the prompt, or the credentials have nowhere to go.
+std::optional<std::string> ComposeProxyArguments(int index, RunId run);
 
 }  // namespace corvix

@@ -22,6 +22,12 @@ std::string_view ReadCredential(HWND dialog, int id, Credential& buffer) {
   return std::string_view(buffer.data(), length);
 }
 
+// Shrinks the edits' own copies before the dialog goes.
+void ClearCredentials(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_PROXY_AUTH_USER, "");
+  SetDlgItemTextA(dialog, IDC_PROXY_AUTH_PASSWORD, "");
+}
+
 void OnOk(HWND dialog) {
   const auto& authFile = *reinterpret_cast<const std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
   Credential user = {};
@@ -30,10 +36,9 @@ void OnOk(HWND dialog) {
                                           ReadCredential(dialog, IDC_PROXY_AUTH_PASSWORD, password));
   SecureZeroMemory(user.data(), user.size());
   SecureZeroMemory(password.data(), password.size());
-  // Shrink the edit's own copy before the dialog goes.
-  SetDlgItemTextA(dialog, IDC_PROXY_AUTH_PASSWORD, "");
+  ClearCredentials(dialog);
   if (!written) ShowMessageById(1609, {authFile});
-  EndDialog(dialog, IDOK);
+  EndDialog(dialog, written ? IDOK : IDABORT);
 }
 
 void OnInitDialog(HWND dialog, LPARAM authFile) {
@@ -56,6 +61,7 @@ INT_PTR CALLBACK ProxyAuthDialogProc(HWND dialog, UINT message, WPARAM wParam, L
       if (LOWORD(wParam) == IDOK) OnOk(dialog);
       return TRUE;
     case WM_CLOSE:
+      ClearCredentials(dialog);
       EndDialog(dialog, IDCANCEL);
       return TRUE;
     default:
@@ -65,9 +71,9 @@ INT_PTR CALLBACK ProxyAuthDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-void PromptProxyCredentials(const std::string& authFile) {
-  DialogBoxParamA(static_cast<HINSTANCE>(TheSettings().hInstance), MAKEINTRESOURCEA(IDD_PROXY_AUTH), nullptr,
-                  ProxyAuthDialogProc, reinterpret_cast<LPARAM>(&authFile));
+bool PromptProxyCredentials(const std::string& authFile) {
+  return DialogBoxParamA(static_cast<HINSTANCE>(TheSettings().hInstance), MAKEINTRESOURCEA(IDD_PROXY_AUTH), nullptr,
+                  ProxyAuthDialogProc, reinterpret_cast<LPARAM>(&authFile)) == IDOK;
 }
 
 }  // namespace corvix

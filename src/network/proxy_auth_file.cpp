@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <array>
+#include <mutex>
 
+#include "connection_table.h"
 #include "owner_only_security.h"
 #include "proxy_settings.h"
 #include "proxy_settings_store.h"
@@ -63,9 +65,42 @@ bool WriteProxyAuthFile(const std::string& path, std::string_view user, std::str
   return file.close();
 }
 
-void DeleteProxyAuthFile() {
-  const std::string path = ProxySettingsSnapshot().proxy_auth_file;
-  if (!path.empty()) DeleteFileA(path.c_str());  // a missing file is no error
+namespace {
+
+// The file each connection's current run wrote, if any.
+struct WrittenFile {
+  RunId run = 0;
+  std::string path;
+};
+std::mutex g_writtenLock;
+std::array<WrittenFile, kMaxConnections> g_written;
+
+bool IsConnectionIndex(int index) { return index >= 0 && index < static_cast<int>(kMaxConnections); }
+
+}  // namespace
+
+std::string ProxyAuthFileForRun(int index, RunId run) {
+  const std::string tag =
+      std::to_string(GetCurrentProcessId()) + "_" + std::to_string(index) + "_" + std::to_string(run);
+  return RunProxyAuthFilePath(ProxySettingsSnapshot().proxy_auth_file, tag);
+}
+
+void RememberProxyAuthFile(int index, RunId run, const std::string& path) {
+  if (!IsConnectionIndex(index)) return;
+  const std::lock_guard<std::mutex> lock(g_writtenLock);
+  g_written[static_cast<std::size_t>(index)] = {run, path};
+}
+
+void DeleteProxyAuthFile(int index, RunId run) {
+  if (!IsConnectionIndex(index)) return;
+  std::string path;
+  {
+    const std::lock_guard<std::mutex> lock(g_writtenLock);
+    WrittenFile& written = g_written[static_cast<std::size_t>(index)];
+    if (written.run != run || written.path.empty()) return;
+    path.swap(written.path);
+  }
+  DeleteFileA(path.c_str());  // a missing file is no error
 }
 
 }  // namespace corvix

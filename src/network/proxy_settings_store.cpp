@@ -18,13 +18,14 @@ namespace {
 
 std::mutex g_proxyLock;
 
+// Empty when the system names no folder, one longer than the file's room, or one that is not there: the
+// credentials are then refused rather than written somewhere else.
 std::string TempFolder() {
   char folder[kProxyAuthFileCapacity + 1] = {};
   const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length >= sizeof folder) {
-    ShowMessageById(1608);
-    return "C:\\";
-  }
+  if (length == 0 || length >= sizeof folder) return {};
+  const DWORD attributes = GetFileAttributesA(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   return std::string(folder, length);
 }
 

@@ -199,15 +199,13 @@ TEST_F(PackageTest, StoredFoldersAndDrivesOfEntryNamesWriteNothingOutsideTheFold
   EXPECT_EQ(FolderFiles(install_.ConfigFolder()), expected);
 }
 
-TEST_F(PackageTest, AFileThatCannotBeDeletedIsNamedAndTheRestIsImported) {
+TEST_F(PackageTest, AReadOnlyFileIsNamedAndTheRestIsImported) {
   const std::string locked = install_.ConfigFolder() + "\\old.crt";
   ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
-  const std::string package = WritePackage(StoredZip({{"old.crt", "new certificate\n"}, {"new.ovpn", "remote new\n"}}));
+  const std::string package = WritePackage(StoredZip({{"new.ovpn", "remote new\n"}}));
   ASSERT_TRUE(OpenPackage(package));
   AnswerBox(kQuestionCaption, kQuestion, IDOK);
   AnswerBox("Warning", "Could NOT delete " + locked);
-  AnswerBox(kProgramCaption,
-            "The configuration package was imported, but \"old.crt\" could not be written into the configuration folder.");
   ExpectExitCodeZero();
   SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
   const std::map<std::string, std::string> expected = {
@@ -217,6 +215,38 @@ TEST_F(PackageTest, AFileThatCannotBeDeletedIsNamedAndTheRestIsImported) {
   };
   EXPECT_EQ(FolderFiles(install_.ConfigFolder()), expected);
   EXPECT_EQ(CountEntriesStartingWith(install_.Folder(), "config."), 0) << "a staging folder was left behind";
+}
+
+TEST_F(PackageTest, AReadOnlyFileThePackageWouldReplaceLeavesTheFolderAsItWas) {
+  const std::string locked = install_.ConfigFolder() + "\\old.crt";
+  ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string package = WritePackage(StoredZip({{"a.ovpn", "remote a\n"}, {"old.crt", "new certificate\n"}}));
+  ASSERT_TRUE(OpenPackage(package));
+  AnswerBox(kQuestionCaption, kQuestion, IDOK);
+  AnswerBox("Warning", "Could NOT delete " + locked);
+  AnswerBox(kProgramCaption,
+            "The configuration package was not imported: \"old.crt\" could not be replaced. The configuration "
+            "folder was not changed.");
+  ExpectExitCodeZero();
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ExpectNothingChanged();
+}
+
+// A virus scanner holding a file open: the files already moved come out again and the old ones come back.
+TEST_F(PackageTest, AFileHeldOpenElsewhereLeavesTheFolderAsItWasAndIsNamed) {
+  const std::string held = install_.ConfigFolder() + "\\old.ovpn";
+  const HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string package = WritePackage(StoredZip({{"a.ovpn", "remote a\n"}, {"old.crt", "new certificate\n"}}));
+  ASSERT_TRUE(OpenPackage(package));
+  AnswerBox(kQuestionCaption, kQuestion, IDOK);
+  AnswerBox(kProgramCaption,
+            "The configuration package was not imported: \"old.ovpn\" could not be replaced. The configuration "
+            "folder was not changed.");
+  ExpectExitCodeZero();
+  CloseHandle(file);
+  ExpectNothingChanged();
 }
 
 TEST_F(PackageTest, ANormalStartPointsThePackageTypeAtTheProgramInTheDaemonsFolder) {

@@ -34,8 +34,9 @@ TEST_F(PowerTest, EveryWakeNoticeResumesASuspendedConnectionOnce) {
     ++runs;
     ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", runs)) << c.name << "; " << ErrorSummary();
     EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << c.name << ": " << status.StateLine();
+    // Twice: a start the wake notices queued is handled by the second time, its daemon created.
     ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-    Sleep(500);
+    ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
     EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), runs) << c.name << ": one wake, one new run";
     EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1) << c.name;
     EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle()) << c.name;
@@ -52,7 +53,12 @@ TEST_F(PowerTest, WithoutDisconnectOnSuspendSleepAndWakeChangeNothing) {
   ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMEAUTOMATIC));
   ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMESUSPEND));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-  Sleep(500);
+  // A stop would have set the run's exit event by now; the daemon's own exit would come later.
+  HANDLE exitEvent = OpenEventA(SYNCHRONIZE, FALSE, "quentagui_exit_event_0");
+  ASSERT_NE(exitEvent, nullptr);
+  EXPECT_EQ(WaitForSingleObject(exitEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the suspend stopped the run";
+  CloseHandle(exitEvent);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_EQ(status.StateLine(), "Current State: Connected");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty());

@@ -90,10 +90,16 @@ void ClearSystemProxy() {
   RegCloseKey(key);
 }
 
-std::string TempAuthFilePath() {
+std::string TempFolder() {
   char folder[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + "openvpn_authfile.txt";
+  return folder;
+}
+
+std::string LastArgument(const std::string& commandLine) {
+  std::string line = commandLine;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line.substr(line.find_last_of(' ') + 1);
 }
 
 std::string OwnerOnlyProblems(const std::string& path) {

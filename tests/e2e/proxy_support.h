@@ -20,8 +20,11 @@ std::map<std::string, std::string> ReadProxyValues();
 void SetSystemProxy(const std::string& server);
 void ClearSystemProxy();
 
-// Where the program keeps the proxy credentials: the temporary folder of this user.
-std::string TempAuthFilePath();
+// The temporary folder of this user, where the program keeps each run's proxy credentials file.
+std::string TempFolder();
+
+// The last argument of a daemon's command line: the credentials file it was told to read.
+std::string LastArgument(const std::string& commandLine);
 
 // Empty when `path` is owned by the current user, who has full control, and lets nobody else in; otherwise
 // what differs. Wine keeps no descriptor for a file but derives one from the Unix mode, always listing

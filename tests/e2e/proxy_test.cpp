@@ -42,7 +42,6 @@ class ProxyTest : public E2eTest {
   static void Clean() {
     DeleteProxyKey();
     ClearSystemProxy();
-    DeleteFileA(TempAuthFilePath().c_str());
     DeleteFileA("C:\\openvpn_authfile.txt");
   }
 
@@ -73,10 +72,17 @@ class ProxyTest : public E2eTest {
     EXPECT_TRUE(prompt.WaitUntilClosed());
   }
 
-  std::string DaemonCommandLine(std::size_t run = 0) {
-    EXPECT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", run + 1)) << ErrorSummary();
-    const auto lines = install_.RecordValues("a.ovpn", "cmdline");
+  std::string DaemonCommandLine(std::size_t run = 0, const std::string& config = "a.ovpn") {
+    EXPECT_TRUE(WaitForRecordLines(config, "cmdline", run + 1)) << ErrorSummary();
+    const auto lines = install_.RecordValues(config, "cmdline");
     return lines.size() > run ? lines[run] : std::string();
+  }
+
+  // The credentials file a daemon was told to read: this run's own, in the temporary folder.
+  std::string AuthFileOf(const std::string& commandLine) {
+    const std::string file = LastArgument(commandLine);
+    EXPECT_EQ(file.rfind(TempFolder() + "openvpn_authfile_", 0), 0u) << commandLine;
+    return file;
   }
 
   // Connects configuration 0, "a", waits for the tunnel and disconnects again.
@@ -207,7 +213,7 @@ TEST_F(ProxyTest, PromptWritesAnOwnerOnlyFileThatIsGoneOnceTheTunnelIsUp) {
   EXPECT_TRUE(prompt.Exists());
   AnswerPrompt(prompt, "alice", "s3cret pass");
 
-  const std::string authFile = TempAuthFilePath();
+  const std::string authFile = AuthFileOf(DaemonCommandLine());
   EXPECT_EQ(DaemonCommandLine(), kBaseCommandLine + "--http-proxy 10.0.0.5 3128 " + authFile);
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "proxyauth", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth"), std::vector<std::string>{"alice\\r\\ns3cret pass\\r\\n"});
@@ -242,21 +248,16 @@ TEST_F(ProxyTest, SaveWhilePromptIsOpenChangesTheNextConnectionNotThisOne) {
   dialog.Click(IDOK);
   ASSERT_TRUE(dialog.WaitUntilClosed()) << ErrorSummary();
 
-  // Closing the prompt writes nothing, and the options still name the file.
+  // Closing the prompt is a Cancel: nothing is written and no daemon starts.
   prompt.Close();
   ASSERT_TRUE(prompt.WaitUntilClosed());
-  const std::string authFile = TempAuthFilePath();
-  EXPECT_EQ(DaemonCommandLine(), kBaseCommandLine + "--http-proxy 10.0.0.5 3128 " + authFile);
-  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "proxyauth", 1));
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth"), std::vector<std::string>{"cannot read " + authFile});
-  const StatusWindow status = WaitForStatusWindow("a");
-  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
-  ASSERT_TRUE(Command(400));
-  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
-  ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "cmdline").empty());
+  EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), nullptr);
 
   ConnectAndDisconnect();
-  EXPECT_EQ(DaemonCommandLine(1), kBaseCommandLine + "--socks-proxy 192.168.1.1 1080");
+  EXPECT_EQ(DaemonCommandLine(0), kBaseCommandLine + "--socks-proxy 192.168.1.1 1080");
   EXPECT_EQ(Dialog::Count(program_->Id(), kAuthCaption), 0);
 }
 
@@ -296,7 +297,7 @@ TEST_F(ProxyTest, HostileStoredAddressIsNeverPassed) {
   EXPECT_EQ(Dialog::Count(program_->Id(), kAuthCaption), 0);
 }
 
-TEST_F(ProxyTest, UnusableTemporaryFolderFallsBackToTheDriveRoot) {
+TEST_F(ProxyTest, UnusableTemporaryFolderRefusesTheConnection) {
   WriteProxyValues(kManualHttpWithPrompt);
   install_.WriteConfig("a.ovpn", kQuickConfig);
   // Longer than the room the program gives the temporary folder.
@@ -306,15 +307,59 @@ TEST_F(ProxyTest, UnusableTemporaryFolderFallsBackToTheDriveRoot) {
   const bool launched = Launch();
   SetEnvironmentVariableA("TMP", hadTmp ? previous : nullptr);
   ASSERT_TRUE(launched);
-  AnswerBox(kProgramCaption, "Error determining TempPath with GetTempPath(). Using \"C:\\\" instead.");
   ASSERT_NE(program_->WaitForMainWindow(), nullptr) << ErrorSummary();
   ASSERT_TRUE(Command(300));
-  const Dialog prompt = WaitForPrompt();
-  ASSERT_TRUE(prompt.Exists());
-  AnswerPrompt(prompt, "bob", "pw");
-  EXPECT_EQ(DaemonCommandLine(), kBaseCommandLine + "--http-proxy 10.0.0.5 3128 C:\\openvpn_authfile.txt");
-  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "proxyauth", 1));
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth"), std::vector<std::string>{"bob\\r\\npw\\r\\n"});
+  // Refused before the user types credentials that would have nowhere safe to go.
+  AnswerBox(kProgramCaption,
+            "There is no usable temporary folder for the proxy credentials file. The connection is not started.");
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Dialog::Count(program_->Id(), kAuthCaption), 0);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "cmdline").empty());
+  EXPECT_EQ(GetFileAttributesA("C:\\openvpn_authfile.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The held configuration, waiting for `goFile` instead of go.txt.
+std::string HeldUntil(const std::string& goFile) {
+  std::string config = kHeldConfig;
+  const std::size_t at = config.find("go.txt");
+  return config.replace(at, std::string("go.txt").size(), goFile);
+}
+
+// Two connections asking for credentials at once: each daemon is told its own file, and the first tunnel
+// coming up removes only its own, while the second daemon may still have to read its file.
+TEST_F(ProxyTest, EachRunHasItsOwnCredentialsFileAndRemovesOnlyThat) {
+  WriteProxyValues(kManualHttpWithPrompt);
+  install_.WriteConfig("a.ovpn", HeldUntil("go-a.txt"));
+  install_.WriteConfig("b.ovpn", HeldUntil("go-b.txt"));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  AnswerPrompt(WaitForPrompt(), "alice", "pa");
+  const std::string fileA = AuthFileOf(DaemonCommandLine(0, "a.ovpn"));
+  ASSERT_TRUE(Command(301));
+  AnswerPrompt(WaitForPrompt(), "bob", "pb");
+  const std::string fileB = AuthFileOf(DaemonCommandLine(0, "b.ovpn"));
+  EXPECT_NE(fileA, fileB);
+  ASSERT_TRUE(WaitForRecordLines("b.ovpn", "proxyauth", 1));
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth"), std::vector<std::string>{"alice\\r\\npa\\r\\n"});
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "proxyauth"), std::vector<std::string>{"bob\\r\\npb\\r\\n"});
+
+  WriteWholeFile(install_.ConfigFolder() + "\\go-a.txt", "");
+  const StatusWindow statusA = WaitForStatusWindow("a");
+  ASSERT_TRUE(statusA.WaitForStateLine("Current State: Connected")) << statusA.StateLine() << "; " << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(fileA.c_str()) == INVALID_FILE_ATTRIBUTES; }));
+  EXPECT_EQ(ReadWholeFile(fileB).value_or("<missing>"), "bob\r\npb\r\n") << "a's tunnel removed b's credentials";
+
+  // a's end removes nothing of b's either.
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  ASSERT_TRUE(WaitUntil([&] { return !statusA.Exists(); })) << ErrorSummary();
+  EXPECT_EQ(ReadWholeFile(fileB).value_or("<missing>"), "bob\r\npb\r\n") << "a's end removed b's credentials";
+
+  WriteWholeFile(install_.ConfigFolder() + "\\go-b.txt", "");
+  const StatusWindow statusB = WaitForStatusWindow("b");
+  ASSERT_TRUE(statusB.WaitForStateLine("Current State: Connected")) << statusB.StateLine() << "; " << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(fileB.c_str()) == INVALID_FILE_ATTRIBUTES; }));
 }
 
 TEST_F(ProxyTest, StoredSourceThreeGivesNoOptionsAndIsStoredAsConfigFile) {

@@ -45,11 +45,12 @@ TEST_F(RunOwnershipTest, DisconnectAfterARecoveredAuthenticationFailureDoesNotRe
 
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
-  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window kept; " << ErrorSummary();
+  // The run closes its window last: once it is gone, any retry it asked for is queued to the main window,
+  // and once the about box has come through, that retry's daemon would already have been created.
+  ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window kept; " << ErrorSummary();
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-  Sleep(1000);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0) << "the Disconnect started the daemon again";
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u) << "the Disconnect started the daemon again";
-  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }
 
@@ -71,7 +72,9 @@ TEST_F(RunOwnershipTest, ConnectWhileARestartWaitsOnItsQuestionIsIgnored) {
   EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 2)) << ErrorSummary();
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
-  Sleep(1000);
+  // Everything posted so far has been handled once the about box comes through; a third start would have
+  // created its daemon by then.
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 2u);
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
@@ -125,9 +128,9 @@ TEST_F(RunOwnershipTest, ExitWhileARestartWaitsStartsNoDaemon) {
   const auto exitCode = program_->WaitForExit();
   ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
   EXPECT_EQ(*exitCode, 0u);
-  Sleep(1000);
-  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  // The program has ended: a daemon it started exists by now, and each one records its start first.
+  EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; })) << "a daemon outlived the program";
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u) << "the restart started a daemon";
 }
 
 // The window of `processId` titled `title` other than `other`.
@@ -178,7 +181,10 @@ TEST_F(RunOwnershipTest, AStaleSignalledExitEventDoesNotEndANewRun) {
   ASSERT_NE(stale, nullptr);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectAndWait(0, "a");
-  Sleep(1500);
+  // The event is manual-reset: had the new run not cleared it, it would still be set now, and the daemon
+  // waiting on it would have ended.
+  EXPECT_EQ(WaitForSingleObject(stale, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the stale stop is still set";
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_EQ(status.StateLine(), "Current State: Connected");
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty()) << "the daemon saw a stale stop";
 

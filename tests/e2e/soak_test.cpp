@@ -55,10 +55,17 @@ TEST_F(SoakTest, ConnectDisconnectAndReconnectCyclesLeaveNothingBehind) {
             << "after " << kConnectCycles << " cycles and " << kReconnects << " reconnects: " << atEnd << std::endl;
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), static_cast<std::size_t>(kConnectCycles + 1 + kReconnects));
   EXPECT_LE(atEnd.handles, afterFirst.handles + kMargin);
+  EXPECT_GT(afterFirst.windows, 0u) << "the program's windows were not found";
+  EXPECT_LE(atEnd.windows, afterFirst.windows + 2) << "status windows (or their controls) were kept";
+  EXPECT_GT(afterFirst.gdiObjects, 0u) << "the program's GDI objects were not counted";
   EXPECT_LE(atEnd.gdiObjects, afterFirst.gdiObjects + kMargin);
-  EXPECT_LE(atEnd.userObjects, afterFirst.userObjects + kMargin);
-  // Wine answers 0 for the window manager's objects of another process; a leak of icons or windows then
-  // still shows as memory that keeps growing.
+  if (afterFirst.userObjects == 0) {
+    // Wine answers 0 for another process's USER objects: comparing them would check nothing.
+    std::cout << "[  NOTE    ] USER objects are not counted here: not checked (windows are)" << std::endl;
+  } else {
+    EXPECT_LE(atEnd.userObjects, afterFirst.userObjects + kMargin);
+  }
+  // A leak of icons, brushes or fonts still shows as memory that keeps growing.
   EXPECT_LE(atEnd.privateBytes, afterFirst.privateBytes + kMaxMemoryGrowth);
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }

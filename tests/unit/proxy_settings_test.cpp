@@ -48,10 +48,28 @@ TEST(ProxyRegistryValues, StoresNoChosenSourceAsConfigFile) {
   EXPECT_EQ(ProxyRegistryValues(Sample(kProxyInternetExplorer))[0].second, "1");
 }
 
-TEST(ProxyAuthFilePath, FollowsTheTemporaryFolderAndIsCutAt99) {
+TEST(ProxyAuthFilePath, FollowsTheTemporaryFolderAndNamesNoFileItCannotHold) {
   EXPECT_EQ(ProxyAuthFilePath("C:\\TEMP\\"), "C:\\TEMP\\openvpn_authfile.txt");
+  EXPECT_EQ(ProxyAuthFilePath(""), "");
   const std::string longFolder = "C:\\" + std::string(90, 't') + "\\";
-  EXPECT_EQ(ProxyAuthFilePath(longFolder), (longFolder + "openvpn_authfile.txt").substr(0, 99));
+  EXPECT_EQ(ProxyAuthFilePath(longFolder), "");
+}
+
+TEST(RunProxyAuthFilePath, GivesEachRunItsOwnFile) {
+  const struct {
+    std::string base;
+    std::string tag;
+    std::string expected;
+  } cases[] = {
+      {"C:\\TEMP\\openvpn_authfile.txt", "12_0_1", "C:\\TEMP\\openvpn_authfile_12_0_1.txt"},
+      {"C:\\TEMP\\openvpn_authfile.txt", "12_1_1", "C:\\TEMP\\openvpn_authfile_12_1_1.txt"},
+      {"", "12_0_1", ""},
+      // 99 characters fit, 100 do not.
+      {"C:\\" + std::string(65, 't') + "\\openvpn_authfile.txt", "1234567890", ""},
+      {"C:\\" + std::string(64, 't') + "\\openvpn_authfile.txt", "1234567890",
+       "C:\\" + std::string(64, 't') + "\\openvpn_authfile_1234567890.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunProxyAuthFilePath(c.base, c.tag), c.expected) << c.base << " " << c.tag;
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "owner_only_security.h"
 #include "unique_handle.h"
 
 namespace corvix {
@@ -134,6 +138,63 @@ TEST(NormalizeLineBreaksInFile, KeepsTheFileAttributes) {
   ASSERT_TRUE(NormalizeLineBreaksInFile(path));
   EXPECT_EQ(Read(path), "client\r\n");
   EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+bool IsLocalSystem(PSID sid) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID system = nullptr;
+  AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system);
+  const bool same = EqualSid(sid, system);
+  FreeSid(system);
+  return same;
+}
+
+// Empty when the file's access list lets in `user` alone; else who else it lets in. Wine derives the
+// list from the file's Unix mode, with an entry for SYSTEM always, so that one is not counted.
+std::string OthersLetIn(const std::string& path, PSID user) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return "no descriptor";
+  }
+  std::string others = dacl ? "" : "everyone (no list)";
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    GetAce(dacl, i, &entry);
+    const auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    const PSID sid = const_cast<DWORD*>(&ace->SidStart);
+    if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || EqualSid(sid, user) || IsLocalSystem(sid)) continue;
+    char* text = nullptr;
+    ConvertSidToStringSidA(sid, &text);
+    others.append(text ? text : "?").append(" ");
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return others;
+}
+
+// A configuration holding an inline key that the user made private keeps that protection.
+TEST(NormalizeLineBreaksInFile, KeepsAnOwnerOnlyAccessList) {
+  ScratchFolder folder;
+  const std::string path = folder.File("office.ovpn");
+  OwnerOnlySecurity security;
+  ASSERT_TRUE(security.Build());
+  {
+    // Made private from the start: Wine takes an access list only when a file is created.
+    const win::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, security.Attributes(), CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    const std::string text = "client\n<key>\nsecret\n</key>\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+  }
+  ASSERT_EQ(OthersLetIn(path, security.User()), "");
+
+  ASSERT_TRUE(NormalizeLineBreaksInFile(path));
+  EXPECT_EQ(Read(path), "client\r\n<key>\r\nsecret\r\n</key>\r\n");
+  EXPECT_EQ(OthersLetIn(path, security.User()), "");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"office.ovpn"});
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +13,9 @@
 #include "globals.h"
 #include "owner_only_security.h"
 #include "proxy_arguments.h"
+#include "proxy_auth_dialog.h"
 #include "proxy_auth_file.h"
+#include "proxy_resource_ids.h"
 #include "proxy_settings_store.h"
 #include "win_test_support.h"
 
@@ -151,6 +156,83 @@ TEST_F(ProxyAuthFileTest, FailsWithoutLeavingAFileWhereNoneCanBeMade) {
   EXPECT_FALSE(WriteProxyAuthFile("Q:\\no such drive\\openvpn_authfile.txt", "alice", "pw"));
 }
 
+// What each edit of the prompt held at the moment it was destroyed, seen through a hook on the prompt's
+// thread: the text left in a destroyed edit's memory is what a later reader of that memory finds.
+class EditTextsAtDestroy {
+ public:
+  explicit EditTextsAtDestroy(DWORD thread) {
+    Self() = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &EditTextsAtDestroy::Seen, nullptr, thread);
+  }
+  ~EditTextsAtDestroy() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    Self() = nullptr;
+  }
+  EditTextsAtDestroy(const EditTextsAtDestroy&) = delete;
+  EditTextsAtDestroy& operator=(const EditTextsAtDestroy&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+  std::vector<std::string> Texts() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  static EditTextsAtDestroy*& Self() {
+    static EditTextsAtDestroy* self = nullptr;
+    return self;
+  }
+  static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    const int id = GetDlgCtrlID(message->hwnd);
+    if (code == HC_ACTION && message->message == WM_DESTROY && Self() &&
+        (id == IDC_PROXY_AUTH_USER || id == IDC_PROXY_AUTH_PASSWORD)) {
+      char text[64] = {};
+      GetWindowTextA(message->hwnd, text, sizeof text);
+      const std::lock_guard<std::mutex> lock(Self()->mutex_);
+      Self()->texts_.push_back(std::to_string(id) + ":" + text);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  HHOOK hook_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+// Both ways out of the prompt leave nothing of the credentials in its edits; only OK writes the file and
+// lets the connection go on, the window's X is a Cancel.
+TEST(ProxyCredentialsPrompt, EmptiesBothEditsAndOnlyOkWritesTheFile) {
+  const struct {
+    const char* label;
+    bool ok;
+  } cases[] = {{"OK", true}, {"closed with X", false}};
+  testing::ResetSettings();
+  const std::string path = TestFilePath();
+  std::vector<std::string> empty = {std::to_string(IDC_PROXY_AUTH_USER) + ":",
+                                    std::to_string(IDC_PROXY_AUTH_PASSWORD) + ":"};
+  std::sort(empty.begin(), empty.end());
+  for (const auto& c : cases) {
+    DeleteFileA(path.c_str());
+    auto answered = std::async(std::launch::async, [&] { return PromptProxyCredentials(path); });
+    HWND prompt = nullptr;
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      return (prompt = FindWindowA("#32770", "CorVix - Proxy Authentication")) != nullptr && IsWindowVisible(prompt);
+    })) << c.label;
+    const EditTextsAtDestroy seen(GetWindowThreadProcessId(prompt, nullptr));
+    ASSERT_TRUE(seen.Hooked()) << c.label;
+    SetDlgItemTextA(prompt, IDC_PROXY_AUTH_USER, "alice");
+    SetDlgItemTextA(prompt, IDC_PROXY_AUTH_PASSWORD, "s3cret");
+    PostMessageA(prompt, c.ok ? WM_COMMAND : WM_CLOSE, c.ok ? IDOK : 0, 0);
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.label;
+    EXPECT_EQ(answered.get(), c.ok) << c.label;
+    std::vector<std::string> texts = seen.Texts();
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, empty) << c.label;
+    EXPECT_EQ(ReadAll(path), c.ok ? "alice\r\ns3cret\r\n" : "<cannot open>") << c.label;
+  }
+  DeleteFileA(path.c_str());
+}
+
 // A save replaces every field in one step: a connection starting meanwhile sees the old set or the new
 // one, never a mixture.
 TEST(ProxySettingsLock, ComposingWhileSavingNeverMixesTwoSettings) {
@@ -183,7 +265,7 @@ TEST(ProxySettingsLock, ComposingWhileSavingNeverMixesTwoSettings) {
   bool sawSocks = false;
   // Until both sets have been seen many times over: the saver really ran while composing.
   for (; composed < 200000 && !(sawHttp && sawSocks && composed >= 20000); ++composed) {
-    const std::string options = ComposeProxyArguments(0);
+    const std::string options = ComposeProxyArguments(0, 1).value_or("<refused>");
     if (options == "--http-proxy 10.0.0.5 3128") {
       sawHttp = true;
     } else if (options == "--socks-proxy 192.168.1.1 1080") {

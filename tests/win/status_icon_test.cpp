@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// After windows.h.
+#include <winternl.h>
+
 #include <cstdio>
+#include <vector>
 
 #include "resource_ids.h"
 #include "shared_icon.h"
@@ -39,19 +44,51 @@ TEST_F(StatusIcon, ReusesOneIconPerStateInsteadOfLoadingANewOne) {
   EXPECT_EQ(IconOf(window_.get(), ICON_BIG), connected);
 }
 
-TEST_F(StatusIcon, ManyStateChangesKeepTheUserObjectCount) {
-  const HANDLE process = GetCurrentProcess();
+// Live GDI objects of this process. Where GetGuiResources answers (Windows) that is the count; Wine
+// answers 0, but keeps the process's GDI handle table where Windows does, named in the process block:
+// 65536 entries of 24 bytes, an entry in use having a non-zero type byte at offset 14. An icon holds two
+// or three bitmaps there, so icons that are loaded and never destroyed show.
+DWORD GdiObjects() {
+  const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (counted != 0) return counted;
+  constexpr std::size_t kProcessBlockTableOffset = 0xF8;
+  constexpr std::size_t kEntries = 0x10000;
+  constexpr std::size_t kEntrySize = 24;
+  constexpr std::size_t kTypeOffset = 14;
+  const auto* processBlock = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+  const BYTE* table = *reinterpret_cast<const BYTE* const*>(processBlock + kProcessBlockTableOffset);
+  if (!table) return 0;
+  DWORD count = 0;
+  for (std::size_t i = 0; i < kEntries; ++i) count += table[i * kEntrySize + kTypeOffset] != 0 ? 1 : 0;
+  return count;
+}
+
+constexpr int kChanges = 500;
+
+// The icons go through GDI: a status window that loads a fresh icon at each change shows as GDI objects
+// that keep growing. The test first shows that its count sees such a leak before it trusts the count.
+TEST_F(StatusIcon, ManyStateChangesKeepTheGdiObjects) {
   SetStatusIcon(window_.get(), IDI_CONNECTING);
   SetStatusIcon(window_.get(), IDI_CONNECTED);
-  const DWORD before = GetGuiResources(process, GR_USEROBJECTS);
-  for (int i = 0; i < 500; ++i) SetStatusIcon(window_.get(), i % 2 == 0 ? IDI_CONNECTING : IDI_CONNECTED);
-  const DWORD after = GetGuiResources(process, GR_USEROBJECTS);
-  std::printf("user objects before %lu, after 500 icon changes %lu\n", static_cast<unsigned long>(before),
-              static_cast<unsigned long>(after));
-  // Wine answers 0 here; the handle test above covers it there.
-  if (before != 0) {
-    EXPECT_LE(after, before + 2);
+  const DWORD before = GdiObjects();
+  for (int i = 0; i < kChanges; ++i) SetStatusIcon(window_.get(), i % 2 == 0 ? IDI_CONNECTING : IDI_CONNECTED);
+  const DWORD after = GdiObjects();
+
+  // The same number of icons loaded and kept, as a leaking status window would.
+  const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
+  std::vector<HICON> kept;
+  for (int i = 0; i < kChanges; ++i) {
+    const int icon = i % 2 == 0 ? IDI_CONNECTING : IDI_CONNECTED;
+    kept.push_back(
+        static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(icon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
   }
+  const DWORD leaking = GdiObjects();
+  for (HICON icon : kept) DestroyIcon(icon);
+  std::printf("GDI objects before %lu, after %d icon changes %lu; with %d icons kept %lu\n",
+              static_cast<unsigned long>(before), kChanges, static_cast<unsigned long>(after), kChanges,
+              static_cast<unsigned long>(leaking));
+  if (leaking < after + kChanges) GTEST_SKIP() << "GDI objects are not counted here: not checked";
+  EXPECT_LE(after, before + 2);
 }
 
 TEST_F(StatusIcon, TheAboutBoxIconIsSharedToo) {
