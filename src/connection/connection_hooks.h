@@ -16,6 +16,11 @@ void RunPreConnectScript(int index);
 void RunConnectScript(int index, bool quiet);
 void RunDisconnectScript(int index, bool quiet);
 
+// The connect step of `run` (the output monitor): it adds the exclude routes and starts the timers only
+// while the run goes on and no stop has taken its disconnect step, then runs the script. False when the
+// run was stopped first: then it adds nothing and runs no script.
+bool RunConnectStep(int index, RunId run);
+
 // The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
 // credentials first (into a file of this run's own), or tell the user why no proxy is used. Nothing when
 // the run must not start: the user closed the prompt, or the credentials have nowhere to go. Defined in

@@ -16,7 +16,11 @@ void ResumeConnections();
 // at most `timeoutMs` to finish their runs, and a run that started meanwhile is told to exit as well.
 void EndEngine(unsigned long timeoutMs);
 
-// Shows the overall state on the tray icon.
+// Shows the overall state on the tray icon. On the main thread at once; any other thread hands it to the
+// main window (kRefreshTrayMessage), so the state is worked out from the table when it is set.
 void RefreshTray();
+// Main thread (kRefreshTrayMessage): the state from the table and the service, or the routing check's
+// verdict while a connection is up.
+void ApplyTrayRefresh(unsigned long long request);
 
 }  // namespace corvix

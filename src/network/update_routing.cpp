@@ -157,7 +157,9 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOr
       // ended, the rest waits for the next check.
       if (!RunRouteCommand(action.command, stop_.get())) return;
     } else {
-      SetTrayState(action.trayState);
+      // The main thread sets the tray, from the table and this verdict.
+      const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+      if (mainWindow) PostMessageA(mainWindow, kRefreshTrayMessage, static_cast<WPARAM>(action.trayState), 0);
     }
   }
 }

@@ -10,6 +10,11 @@ namespace corvix {
 enum TrayState : int { kTrayDisconnected = 0, kTrayConnecting = 1, kTrayConnected = 2 };
 
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+// Posted to the main window by a thread other than the main one when what the tray shows may have changed;
+// the main thread alone works the state out and sets it. wParam: kTrayFromTable, or the routing check's
+// verdict on a connected run's routes (kTrayConnecting: they lie outside the tunnel; kTrayConnected).
+inline constexpr UINT kRefreshTrayMessage = WM_APP + 4;
+inline constexpr WPARAM kTrayFromTable = 0x100;
 
 void AddTrayIcon();
 bool SetWindowIcons();
