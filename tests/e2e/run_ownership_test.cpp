@@ -102,7 +102,8 @@ TEST_F(RunOwnershipTest, ADoubleClickWithAChangedFolderWhileARestartWaitsStartsT
   const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
   ASSERT_NE(question.window, nullptr);
   // The top level is scanned before the sub-folders.
-  install_.WriteConfig("b.ovpn", "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
+  install_.WriteConfig("b.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
   ASSERT_TRUE(PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK));
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
 

@@ -87,7 +87,8 @@ TEST(RunEvents, ALineGivesItsEventsInOrder) {
       {"Tue Dec 15 10:00:00 2026 Notified TAP-Win32 driver to set a DHCP IP/netmask of 10.3.0.2/255.255.255.252",
        false,
        {E::AddressAssigned}},
-      {"Tue Dec 15 10:00:00 2026 VERIFY ERROR: depth=0, error=certificate has expired: CN=office", false,
+      {"Tue Dec 15 10:00:00 2026 VERIFY ERROR: depth=0, error=certificate has expired: CN=office",
+       false,
        {E::CertificateExpired}},
       {"Tue Dec 15 10:00:00 2026 an ordinary line", false, {}},
   };
