@@ -10,11 +10,17 @@ TController& TheController() {
 }
 
 void TController::StartWatching(int index) {
+  WatchCertificateOf(index);
+  StartTimers();
+}
+
+void TController::WatchCertificateOf(int index) {
   const std::uint64_t watch = BeginWatch(index);
   // Without dates there is nothing to remind of: the check then stays quiet.
   ReadCertificateDatesFor(index, watch);
-  timers_.SwitchOn();
 }
+
+void TController::StartTimers() { timers_.SwitchOn(); }
 
 void TController::StopWatching() { timers_.SwitchOff(); }
 

@@ -32,7 +32,11 @@ class TController {
   const std::string FOvpnExt = "ovpn";
 
   // From any thread: a connection came up (its connect step) or is going down (its disconnect step).
+  // StartWatching is WatchCertificateOf and StartTimers; a connect step that must check its run between
+  // reading the dates (which may ask the user) and starting the timers calls the two itself.
   void StartWatching(int index);
+  void WatchCertificateOf(int index);
+  void StartTimers();
   void StopWatching();
 
   // Reads the dates of the client certificate of the configuration at FActiveIndex: the dump beside it,

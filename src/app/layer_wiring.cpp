@@ -3,6 +3,7 @@
 #include <string>
 
 #include "connection_hooks.h"
+#include "connection_stop.h"
 #include "controller.h"
 #include "proxy_arguments.h"
 #include "proxy_auth_file.h"
@@ -16,8 +17,9 @@ void WireLayers() {
   ConnectionHooks connection;
   connection.composeProxyArguments = ComposeProxyArguments;
   connection.deleteProxyAuthFile = DeleteProxyAuthFile;
-  connection.connectStep = [](int index) {
-    TheController().StartWatching(index);
+  connection.watchCertificate = [](int index) { TheController().WatchCertificateOf(index); };
+  connection.connectStep = [] {
+    TheController().StartTimers();
     TheRouting().AddExcludeRoutes();
   };
   connection.disconnectStep = [] {
@@ -37,7 +39,7 @@ void WireLayers() {
 
   RoutingHooks routing;
   routing.watchedIndex = [] { return TheController().FActiveIndex.load(); };
-  routing.setTrayState = SetTrayState;
+  routing.setTrayState = PostTrayVerdict;
   SetRoutingHooks(routing);
 }
 

@@ -180,6 +180,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kControllerTimersMessage:
       TheController().ApplyTimers(window);
       return 0;
+    case kRefreshTrayMessage:
+      ApplyTrayRefresh(wParam);
+      return 0;
     case kRouteWarningMessage:
       TheRouting().ShowEndedCommandWarning();
       return 0;

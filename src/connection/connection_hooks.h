@@ -28,8 +28,10 @@ struct ConnectionHooks {
   };
   // Removes the proxy credentials file of `run`, if it wrote one; another run's file stays.
   void (*deleteProxyAuthFile)(int index, RunId run) = [](int, RunId) {};
-  // The connect step begins (before _up.bat): watch the certificate, add the exclude routes.
-  void (*connectStep)(int index) = [](int) {};
+  // The connect step begins (before _up.bat): read the certificate's dates for the reminder, which may
+  // ask the user; then, while the run goes on, start the timers and add the exclude routes.
+  void (*watchCertificate)(int index) = [](int) {};
+  void (*connectStep)() = [] {};
   // The disconnect step begins (before _down.bat): stop the watch, delete the exclude routes.
   void (*disconnectStep)() = [] {};
   // The first and second "route ADD " lines of a Connecting run.
@@ -41,6 +43,11 @@ struct ConnectionHooks {
   using BalloonHook = void (*)(const std::string& title, const std::string& text);
   BalloonHook showBalloon = [](const std::string&, const std::string&) {};
 };
+
+// The connect step of `run` (the output monitor): it adds the exclude routes and starts the timers only
+// while the run goes on and no stop has taken its disconnect step, then runs the script. False when the
+// run was stopped first: then it adds nothing and runs no script.
+bool RunConnectStep(int index, RunId run);
 
 void SetConnectionHooks(const ConnectionHooks& hooks);
 const ConnectionHooks& TheConnectionHooks();

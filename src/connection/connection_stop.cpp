@@ -36,7 +36,9 @@ void WaitUntil(int attempts, DWORD pause, Done done) {
 
 void StopConnection(int index) {
   const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Disconnecting);
-  if (!request.hasExitEvent) return;
+  // A second Disconnect of the run (tray and status window, or both at once) leaves the step to the first,
+  // which signals the exit once its script is done.
+  if (!request.hasExitEvent || !request.takesDisconnectStep) return;
   RunDisconnectScript(index, false);
   SignalExit(index, request.run);
 }
@@ -84,17 +86,47 @@ void EndEngine(unsigned long timeoutMs) {
   signalEveryDaemon();
 }
 
-void RefreshTray() {
+namespace {
+
+int TrayStateFromTable() {
   const ConnectionTable& table = TheTable();
   const int service = TheSettings().service_state;
   if (service == kServiceRunning || CountConnectionsInState(table, ConnectionState::Connected) != 0) {
-    TheConnectionHooks().setTrayState(kTrayConnected);
-  } else if (CountConnectionsInState(table, ConnectionState::Connecting) != 0 ||
-             CountConnectionsInState(table, ConnectionState::Reconnecting) != 0 || service == kServiceStarting) {
+    return kTrayConnected;
+  }
+  if (CountConnectionsInState(table, ConnectionState::Connecting) != 0 ||
+      CountConnectionsInState(table, ConnectionState::Reconnecting) != 0 || service == kServiceStarting) {
+    return kTrayConnecting;
+  }
+  return kTrayDisconnected;
+}
+
+bool OnMainThread(HWND mainWindow) { return GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId(); }
+
+}  // namespace
+
+void RefreshTray() {
+  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+  if (mainWindow && !OnMainThread(mainWindow)) {
+    PostMessageA(mainWindow, kRefreshTrayMessage, kTrayFromTable, 0);
+    return;
+  }
+  TheConnectionHooks().setTrayState(TrayStateFromTable());
+}
+
+void ApplyTrayRefresh(unsigned long long request) {
+  const int fromTable = TrayStateFromTable();
+  // The check's verdict counts only while a connection is still up when the main thread gets to it.
+  if (request == kTrayConnecting && fromTable == kTrayConnected) {
     TheConnectionHooks().setTrayState(kTrayConnecting);
   } else {
-    TheConnectionHooks().setTrayState(kTrayDisconnected);
+    TheConnectionHooks().setTrayState(fromTable);
   }
+}
+
+void PostTrayVerdict(int state) {
+  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+  if (mainWindow) PostMessageA(mainWindow, kRefreshTrayMessage, static_cast<WPARAM>(state), 0);
 }
 
 }  // namespace corvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 namespace corvix {
 
 // Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end.
@@ -16,7 +18,19 @@ void ResumeConnections();
 // at most `timeoutMs` to finish their runs, and a run that started meanwhile is told to exit as well.
 void EndEngine(unsigned long timeoutMs);
 
-// Shows the overall state on the tray icon.
+// Posted to the main window by a thread other than the main one when what the tray shows may have changed;
+// the main thread alone works the state out and sets it. wParam: kTrayFromTable, or the routing check's
+// verdict on a connected run's routes (kTrayConnecting: they lie outside the tunnel; kTrayConnected).
+inline constexpr UINT kRefreshTrayMessage = WM_APP + 4;
+inline constexpr WPARAM kTrayFromTable = 0x100;
+
+// Shows the overall state on the tray icon. On the main thread at once; any other thread hands it to the
+// main window (kRefreshTrayMessage), so the state is worked out from the table when it is set.
 void RefreshTray();
+// Main thread (kRefreshTrayMessage): the state from the table and the service, or the routing check's
+// verdict while a connection is up.
+void ApplyTrayRefresh(unsigned long long request);
+// Any thread: the routing check's verdict on the routes of a connected run, handed to the main window.
+void PostTrayVerdict(int state);
 
 }  // namespace corvix

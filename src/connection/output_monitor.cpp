@@ -19,6 +19,7 @@
 #include "resource_ids.h"
 #include "route_lines.h"
 #include "run_handles.h"
+#include "run_events.h"
 #include "run_lifecycle.h"
 #include "status_window.h"
 #include "text.h"
@@ -50,12 +51,13 @@ using S = ConnectionState;
 void OnFirstConnect(RunTicket ticket) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
-  RunConnectScript(index, false);
+  // A stop that arrived before the connect step added its routes and timers wins: the run is going down.
+  if (!RunConnectStep(index, ticket.run)) return;
   record.connected_since = LocalNowAsOleDate();
-  // A stop that arrived while the connect script ran wins: the run is going down.
+  // A stop that arrived while the connect script ran wins as well.
   if (!MarkRunConnected(record, ticket.run, S::Connecting)) return;
   TheConnectionHooks().setConnectionMenuState(index, kMenuConnected);
-  TheConnectionHooks().setTrayState(kTrayConnected);
+  RefreshTray();
   TheConnectionHooks().deleteProxyAuthFile(index, ticket.run);
   record.failed_attempts = 0;
   ShowState(index, 1222, IDI_CONNECTED);
@@ -66,39 +68,50 @@ void OnFirstConnect(RunTicket ticket) {
 void OnReconnected(RunTicket ticket) {
   const int index = ticket.index;
   if (!MarkRunConnected(RecordOf(index), ticket.run, S::Reconnecting)) return;
-  TheConnectionHooks().setTrayState(kTrayConnected);
+  RefreshTray();
   ShowState(index, 1222, IDI_CONNECTED);
   if (FirstChar(TheSettings().show_balloon) == '2') ShowConnectedBalloon(index);
 }
 
-// The tests both Connecting and Reconnecting make; only the reaction to the marker differs.
-void OnActiveLine(RunTicket ticket, const std::string& line, AuthenticationFailureTally& failures,
-                  void (*onConnected)(RunTicket)) {
-  const int index = ticket.index;
-  ConnectionRecord& record = RecordOf(index);
-  const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
-  if (verdict.connected) onConnected(ticket);
-  if (failures.Count(verdict)) {
-    record.failed_attempts.fetch_add(1);
-    record.auth_failed = 1;
-    record.restart = true;
-  }
-  if (verdict.certificateExpired) {
-    StopConnection(index);
-    ShowMessageById(1225);
-  }
-  if (verdict.certificateNotYetValid) {
-    StopConnection(index);
-    ShowMessageById(1226);
-  }
-  if (verdict.assignedIp) record.ip.Set(*verdict.assignedIp);
-}
-
-void OnConnectedLine(RunTicket ticket, const std::string& line) {
-  if (!IsRestartingLine(line)) return;
+void EnterReconnecting(RunTicket ticket) {
   if (!MoveRunState(RecordOf(ticket.index), ticket.run, S::Connected, S::Reconnecting)) return;
   RefreshTray();
   ShowState(ticket.index, 1227, IDI_CONNECTING);
+}
+
+// Carries out what the table decided for one event of the line.
+void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verdict) {
+  const int index = ticket.index;
+  ConnectionRecord& record = RecordOf(index);
+  switch (action) {
+    case RunAction::None:
+      break;
+    case RunAction::ConnectStep:
+      OnFirstConnect(ticket);
+      break;
+    case RunAction::Reconnected:
+      OnReconnected(ticket);
+      break;
+    case RunAction::EnterReconnecting:
+      EnterReconnecting(ticket);
+      break;
+    case RunAction::CountFailure:
+      record.failed_attempts.fetch_add(1);
+      record.auth_failed = 1;
+      record.restart = true;
+      break;
+    case RunAction::StopExpired:
+      StopConnection(index);
+      ShowMessageById(1225);
+      break;
+    case RunAction::StopNotYetValid:
+      StopConnection(index);
+      ShowMessageById(1226);
+      break;
+    case RunAction::KeepAddress:
+      if (verdict.assignedIp) record.ip.Set(*verdict.assignedIp);
+      break;
+  }
 }
 
 // The first two "route ADD " lines of a Connecting run tell automatic routing the run's routes.
@@ -122,15 +135,23 @@ struct RunLines {
   AuthenticationFailureTally failures;
 };
 
-// A line that moves the state on is offered to the handler of the new state too.
+// A line that moves the state on is offered to the new state too; each state reads the line as it found it.
 void HandleLine(RunTicket ticket, const std::string& line, RunLines& run) {
   ConnectionRecord& record = RecordOf(ticket.index);
-  if (record.state.load() == S::Connecting) {
-    HandRouteLine(ticket, line, run.routeLines);
-    OnActiveLine(ticket, line, run.failures, OnFirstConnect);
+  if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
+  if (record.state.load() == S::Connecting) HandRouteLine(ticket, line, run.routeLines);
+  for (const S state : {S::Connecting, S::Connected, S::Reconnecting}) {
+    if (record.state.load() != state) continue;
+    if (state == S::Connected) {
+      if (IsRestartingLine(line)) Carry(ticket, NextAction(state, RunEvent::Restarting), {});
+      continue;
+    }
+    const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
+    const bool countedFailure = run.failures.Count(verdict);
+    for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
+      Carry(ticket, NextAction(state, event), verdict);
+    }
   }
-  if (record.state.load() == S::Connected) OnConnectedLine(ticket, line);
-  if (record.state.load() == S::Reconnecting) OnActiveLine(ticket, line, run.failures, OnReconnected);
 }
 
 // A run that ends badly: its window shows why, comes to the front, and the message follows.

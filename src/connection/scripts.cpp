@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,14 +103,13 @@ void ReportConnectScript(const ScriptWait& wait, const std::string& path, int ti
   }
 }
 
-}  // namespace
+// The connect step's exclude routes and timers and the disconnect step's clean-up come one after the
+// other: a stop that took its step before the connect step's check makes that step add nothing, and one
+// that took it after waits here until the adds are done, so it removes every route that was added.
+std::mutex g_stepEffectsLock;
 
-void RunPreConnectScript(int index) {
-  RunQuietScript(index, kPreConnectSuffix, TheSettings().preconnectscript_timeout_value, std::nullopt);
-}
-
-void RunConnectScript(int index, bool quiet) {
-  TheConnectionHooks().connectStep(index);
+// <name>_up.bat: waited for up to its time-out (none when it is 0), with a message when it failed.
+void RunUpScript(int index, bool quiet) {
   const std::string path = ScriptPathOf(index, kConnectSuffix);
   if (!ScriptExists(path)) return;
   if (!quiet) SetStateLine(index, 1244);
@@ -123,8 +123,38 @@ void RunConnectScript(int index, bool quiet) {
   ReportConnectScript(WaitForScript(script.get(), timeout), path, timeout);
 }
 
+}  // namespace
+
+void RunPreConnectScript(int index) {
+  RunQuietScript(index, kPreConnectSuffix, TheSettings().preconnectscript_timeout_value, std::nullopt);
+}
+
+void RunConnectScript(int index, bool quiet) {
+  TheConnectionHooks().watchCertificate(index);
+  {
+    const std::lock_guard<std::mutex> lock(g_stepEffectsLock);
+    TheConnectionHooks().connectStep();
+  }
+  RunUpScript(index, quiet);
+}
+
+bool RunConnectStep(int index, RunId run) {
+  // Reading the certificate may ask the user: no lock is held meanwhile, so a Disconnect is never held up.
+  TheConnectionHooks().watchCertificate(index);
+  {
+    const std::lock_guard<std::mutex> lock(g_stepEffectsLock);
+    if (!RunGoesOn(TheTable().records[index], run)) return false;
+    TheConnectionHooks().connectStep();
+  }
+  RunUpScript(index, false);
+  return true;
+}
+
 void RunDisconnectScript(int index, bool quiet) {
-  TheConnectionHooks().disconnectStep();
+  {
+    const std::lock_guard<std::mutex> lock(g_stepEffectsLock);
+    TheConnectionHooks().disconnectStep();
+  }
   RunQuietScript(index, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
                  quiet ? std::nullopt : std::optional<UINT>(1245));
 }

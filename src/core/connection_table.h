@@ -76,6 +76,7 @@ struct ConnectionRecord {
   std::uint32_t run = 0;      // number of the latest accepted start
   bool busy = false;          // a start, run or restart is in progress
   std::uint32_t stopRun = 0;  // the run a stop or suspend was meant for
+  std::uint32_t stoppedRun = 0;  // the run whose disconnect step (script, exclude routes, timers) was taken
 };
 
 struct ConnectionTable {

@@ -74,12 +74,33 @@ bool IsBusy(ConnectionRecord& record) {
   return record.busy;
 }
 
+bool AnyRecordBusy(ConnectionTable& table) {
+  const int count = table.count.load();
+  for (int i = 0; i < count; ++i) {
+    if (IsBusy(table.records[i])) return true;
+  }
+  return false;
+}
+
 StopRequest RequestStop(ConnectionRecord& record, ConnectionState target) {
   Lock lock(record.runLock);
   record.state = target;
   if (target == ConnectionState::Suspending) record.restart = true;
   if (record.busy) record.stopRun = record.run;
-  return {record.run, record.exit_event.load() != nullptr};
+  StopRequest request{record.run, record.exit_event.load() != nullptr, false};
+  if (request.hasExitEvent && target == ConnectionState::Disconnecting && record.stoppedRun != record.run) {
+    record.stoppedRun = record.run;
+    request.takesDisconnectStep = true;
+  }
+  return request;
+}
+
+bool RunGoesOn(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  const ConnectionState state = record.state.load();
+  const bool going = state == ConnectionState::Connecting || state == ConnectionState::Connected ||
+                     state == ConnectionState::Reconnecting;
+  return record.run == run && record.busy && going && record.stoppedRun != run;
 }
 
 MonitorStart BeginMonitoring(ConnectionRecord& record, RunId run, bool programEnding) {

@@ -37,15 +37,25 @@ bool IsCurrentRun(ConnectionRecord& record, RunId run);
 // True while a start, run or restart is in progress.
 bool IsBusy(ConnectionRecord& record);
 
+// True while any of the first `count` records is busy: a rescan then waits, as a start still reads the texts.
+bool AnyRecordBusy(ConnectionTable& table);
+
 // What a stop or suspend found. The caller signals the exit event only when there is one.
 struct StopRequest {
   RunId run = 0;
   bool hasExitEvent = false;
+  // The first stop of this run: only it takes the disconnect step (script, exclude routes, timers), however
+  // many Disconnects arrive.
+  bool takesDisconnectStep = false;
 };
 
 // Moves the record to Disconnecting (a stop) or Suspending with `restart` set (a suspend), and remembers
 // that the record's run was asked to end.
 StopRequest RequestStop(ConnectionRecord& record, ConnectionState target);
+
+// The run is the record's current one, still going and not asked to stop: its connect step may add its
+// effects (exclude routes, timers). Checked again by the disconnect step's order (see scripts.cpp).
+bool RunGoesOn(ConnectionRecord& record, RunId run);
 
 enum class MonitorStart {
   Connecting,  // the run goes on: the record is now Connecting

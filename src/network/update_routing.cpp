@@ -164,6 +164,7 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOr
       // ended, the rest waits for the next check.
       if (!RunRouteCommand(action.command, stop_.get())) return;
     } else {
+      // The main thread sets the tray, from the table and this verdict (the hook hands it over).
       Hooks().setTrayState(action.trayState);
     }
   }

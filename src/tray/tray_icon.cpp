@@ -12,6 +12,7 @@
 #include "launch_programs.h"
 #include "messages.h"
 #include "resource_ids.h"
+#include "run_lifecycle.h"
 #include "service_control.h"
 #include "text.h"
 #include "tooltip.h"
@@ -116,9 +117,33 @@ bool AllDisconnected() {
   return CountConnectionsInState(TheTable(), ConnectionState::Disconnected) == TheTable().count.load();
 }
 
-// A rescan rewrites the table, which a running service operation's scripts are reading.
-void RebuildTrayMenusUnlessServiceBusy() {
-  if (!ServiceOperationRunning()) RebuildTrayMenus();
+// A rescan rewrites the table's texts, which a running service operation's scripts and a start are reading:
+// a start's question, a restart between its two runs.
+bool RescanMustWait() { return ServiceOperationRunning() || AnyRecordBusy(TheTable()); }
+
+constexpr UINT_PTR kRescanRetryTimer = 0x5253;
+constexpr UINT kRescanRetryMs = 250;
+bool g_menuShown = false;  // main thread: the tray menu is open; its entries must stay as they are
+
+void CALLBACK RetryRescan(HWND window, UINT, UINT_PTR timer, DWORD) {
+  // Only a table of Disconnected records is rescanned; once a connection runs the menus stay as they are.
+  if (!AllDisconnected()) {
+    KillTimer(window, timer);
+    return;
+  }
+  if (g_menuShown || RescanMustWait()) return;
+  KillTimer(window, timer);
+  RebuildTrayMenus();
+}
+
+// Main thread. A rescan asked for while it must wait is done once it may, unless a connection has started.
+void RebuildTrayMenusWhenFree() {
+  if (RescanMustWait()) {
+    SetTimer(MainWindow(), kRescanRetryTimer, kRescanRetryMs, RetryRescan);
+    return;
+  }
+  KillTimer(MainWindow(), kRescanRetryTimer);
+  RebuildTrayMenus();
 }
 
 void OnDoubleClick() {
@@ -133,18 +158,20 @@ void OnDoubleClick() {
     SetForegroundWindow(window);
   }
   if (!AllDisconnected()) return;
-  RebuildTrayMenusUnlessServiceBusy();
+  RebuildTrayMenusWhenFree();
   if (TheTable().count.load() == 1 && TheTable().records[0].state.load() == ConnectionState::Disconnected) {
     StartConnection(0);
   }
 }
 
 void ShowTrayMenu() {
-  if (AllDisconnected()) RebuildTrayMenusUnlessServiceBusy();
+  if (AllDisconnected()) RebuildTrayMenusWhenFree();
   POINT cursor = {};
   GetCursorPos(&cursor);
   SetForegroundWindow(MainWindow());
+  g_menuShown = true;
   TrackPopupMenu(MainTrayMenu(), TPM_RIGHTALIGN, cursor.x, cursor.y, 0, MainWindow(), nullptr);
+  g_menuShown = false;
 }
 
 }  // namespace

@@ -127,6 +127,38 @@ TEST_F(RoutingTest, RepairsEverySecondAddsAndDeletesExcludesAndObeysTheSwitch) {
   EXPECT_TRUE(StaysQuiet(2s)) << Listed(Commands());
 }
 
+// The connect step asks about an unreadable certificate before it adds the exclude routes; a Disconnect
+// meanwhile ends the run, and no exclude route is added behind its clean-up.
+TEST_F(RoutingTest, ADisconnectWhileTheConnectStepAsksLeavesNoExcludeRoute) {
+  install_.WriteConfig("a.ovpn", "cert broken.crt\n" + RoutedConfig(kRoutesA));
+  install_.RemoveCertificate("a.ovpn");
+  WriteWholeFile(install_.ConfigFolder() + "\\broken.crt", "not a certificate");
+  WriteExcludeFile("203.0.113.9\r\n198.51.100.4\r\n");
+  const auto expectCertificateBox = [this] {
+    const std::optional<MessageBoxSeen> box = boxes_.WaitForBox();
+    EXPECT_TRUE(box.has_value()) << ErrorSummary();
+    if (box) EXPECT_EQ(box->text.rfind("Could not open config file for reading: (", 0), 0u) << Describe(*box);
+    return box.value_or(MessageBoxSeen{});
+  };
+  // The start-up reads the certificate too.
+  ASSERT_TRUE(Launch());
+  EXPECT_TRUE(MessageBoxWatcher::Press(expectCertificateBox(), IDOK));
+  ASSERT_TRUE(program_->WaitForMainWindow()) << ErrorSummary();
+  ASSERT_TRUE(Command(300));
+  const MessageBoxSeen box = expectCertificateBox();
+  ASSERT_NE(box.window, nullptr);
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
+  const StatusWindow status = WaitForStatusWindow("a");
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  for (const char* host : {"203.0.113.9", "198.51.100.4"}) {
+    EXPECT_EQ(CountOf(kRoutesA.ExcludeAdd(host)), CountOf(ExcludeDelete(host))) << host << ":" << Listed(Commands());
+  }
+}
+
 TEST_F(RoutingTest, NothingOnceTheDaemonHasEndedByItself) {
   install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA, "#fake sleep 2500\n#fake exit 1\n"));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());

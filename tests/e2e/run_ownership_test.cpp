@@ -1,5 +1,7 @@
 // One owner for each connection run: a second request while a start, run or restart is in progress,
 // stops that must not turn into restarts, and the program's end with daemons still ending.
+#include <filesystem>
+
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -76,6 +78,39 @@ TEST_F(RunOwnershipTest, ConnectWhileARestartWaitsOnItsQuestionIsIgnored) {
   // created its daemon by then.
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 2u);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
+}
+
+// While a Reconnect's next run waits on its question, the configuration folder gains a file the scan lists
+// first and the tray is double-clicked: the rescan waits, and the restart starts its own configuration.
+TEST_F(RunOwnershipTest, ADoubleClickWithAChangedFolderWhileARestartWaitsStartsTheRightConfiguration) {
+  std::error_code error;
+  std::filesystem::create_directories(install_.ConfigFolder() + "\\sub", error);
+  ASSERT_FALSE(error) << error.message();
+  install_.WriteConfig("sub\\a.ovpn",
+                       "log a-daemon.log\n"
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  AnswerBox(kProgramCaption, kLogOptionQuestion, IDYES);
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+
+  ASSERT_TRUE(status.Click(kReconnectButton));
+  const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
+  ASSERT_NE(question.window, nullptr);
+  // The top level is scanned before the sub-folders.
+  install_.WriteConfig("b.ovpn",
+                       "#fake print Tue Dec 15 10:00:00 2026 Initialization Sequence Completed\n#fake wait\n");
+  ASSERT_TRUE(PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+
+  EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
+  ASSERT_TRUE(WaitForRecordLines("sub\\a.ovpn", "cmdline", 2)) << ErrorSummary();
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine();
+  EXPECT_TRUE(install_.Record("b.ovpn").empty()) << "the restart started another configuration";
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), status.Handle());
 }

@@ -107,6 +107,54 @@ TEST_F(ScriptTest, EachScriptRunsAtItsMoment) {
   EXPECT_EQ(Events(folder), (std::vector<std::string>{"pre", "up", "down"}));
 }
 
+// However many Disconnects a run gets, its disconnect step runs once: the tray's, then the status
+// window's while the script still runs.
+TEST_F(ScriptTest, TwoDisconnectsRunTheDisconnectScriptOnce) {
+  UseScriptSettings("10", "10", "60");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_down.bat", {"note events.txt down", "waitfor go-down 50000"});
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  ASSERT_TRUE(Command(500));
+  ASSERT_TRUE(WaitUntil([&] { return status.Visible(); })) << ErrorSummary();
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForEvent(folder, "down")) << ErrorSummary();
+  ASSERT_TRUE(status.Click(kDisconnectButton));
+  // Hide comes after the click on the window's own queue: once hidden, the click was handled.
+  ASSERT_TRUE(status.Click(kHideButton));
+  ASSERT_TRUE(WaitUntil([&] { return !status.Visible() || Events(folder).size() >= 2; })) << ErrorSummary();
+  Go(folder, "go-down");
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Events(folder), std::vector<std::string>{"down"});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
+}
+
+// The tray's Disconnect and the status window's arrive at once, on two threads: still one script.
+TEST_F(ScriptTest, TwoDisconnectsAtOnceRunTheDisconnectScriptOnce) {
+  UseScriptSettings("10", "10", "60");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_down.bat", {"note events.txt down", "waitfor go-down 50000"});
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  ASSERT_TRUE(status.Click(kDisconnectButton));
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForEvent(folder, "down")) << ErrorSummary();
+  Go(folder, "go-down");
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  // Both requests were handled before the window closed and before the main thread opens the about box.
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Events(folder), std::vector<std::string>{"down"});
+}
+
 TEST_F(ScriptTest, ConnectScriptExitCodeOneIsReportedAndTheConnectionStillComesUp) {
   UseScriptSettings("10", "30", "10");
   install_.WriteConfig("a.ovpn", kConnectedConfig);

@@ -204,5 +204,82 @@ TEST_F(RunLifecycle, EndRunSetsTheFieldsOfEachOutcome) {
   }
 }
 
+// However many Disconnects arrive, and from however many threads, one of them takes the run's disconnect
+// step; the next run has a step of its own.
+TEST_F(RunLifecycle, OneDisconnectStepPerRun) {
+  for (int round = 0; round < 50; ++round) {
+    const RunId run = Launch(0);
+    BeginMonitoring(Record(0), run);
+    std::atomic<int> steps{0};
+    std::vector<std::thread> stoppers;
+    for (int i = 0; i < 4; ++i) {
+      stoppers.emplace_back([&] {
+        const StopRequest stop = RequestStop(Record(0), S::Disconnecting);
+        EXPECT_TRUE(stop.hasExitEvent);
+        if (stop.takesDisconnectStep) ++steps;
+      });
+    }
+    for (auto& stopper : stoppers) stopper.join();
+    EXPECT_EQ(steps.load(), 1);
+    EndDaemon(0);
+    ASSERT_EQ(EndRun(Record(0), run, 3, true), RunEnd::Closed);
+  }
+}
+
+TEST_F(RunLifecycle, ASuspendLeavesTheDisconnectStepToTheStopThatFollows) {
+  const RunId run = Launch(0);
+  BeginMonitoring(Record(0), run);
+  ASSERT_TRUE(MarkRunConnected(Record(0), run, S::Connecting));
+  EXPECT_FALSE(RequestStop(Record(0), S::Suspending).takesDisconnectStep);
+  EXPECT_TRUE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
+  EXPECT_FALSE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
+}
+
+TEST_F(RunLifecycle, AStopWithoutADaemonTakesNoDisconnectStep) {
+  const Claim claim = ClaimFreshRun(*table_, 0);  // starting: no exit event yet
+  ASSERT_EQ(claim.result, ClaimResult::Claimed);
+  EXPECT_FALSE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
+}
+
+// The connect step adds its routes and timers only for the record's current run that goes on.
+TEST_F(RunLifecycle, ARunGoesOnUntilItIsStoppedOrOver) {
+  const RunId run = Launch(0);
+  EXPECT_FALSE(RunGoesOn(Record(0), run));  // not monitored yet: still Disconnected
+  BeginMonitoring(Record(0), run);
+  EXPECT_TRUE(RunGoesOn(Record(0), run));
+  EXPECT_FALSE(RunGoesOn(Record(0), run + 1));
+  ASSERT_TRUE(MarkRunConnected(Record(0), run, S::Connecting));
+  EXPECT_TRUE(RunGoesOn(Record(0), run));
+  RequestStop(Record(0), S::Suspending);
+  EXPECT_FALSE(RunGoesOn(Record(0), run));
+
+  const RunId other = Launch(1);
+  BeginMonitoring(Record(1), other);
+  RequestStop(Record(1), S::Disconnecting);
+  EXPECT_FALSE(RunGoesOn(Record(1), other));
+  EndDaemon(1);
+  EndRun(Record(1), other, 3, true);
+  EXPECT_FALSE(RunGoesOn(Record(1), other));
+}
+
+// A rescan waits while any record is busy: a start's question, a run, the gap between a restart's runs.
+TEST_F(RunLifecycle, AnyRecordBusyCoversStartsRunsAndRestarts) {
+  EXPECT_FALSE(AnyRecordBusy(*table_));
+  const RunId run = Launch(2);
+  EXPECT_TRUE(AnyRecordBusy(*table_));  // starting, still Disconnected
+  BeginMonitoring(Record(2), run);
+  Record(2).restart = true;
+  RequestStop(Record(2), S::Disconnecting);
+  EndDaemon(2);
+  ASSERT_EQ(EndRun(Record(2), run, 3, true), RunEnd::Restart);
+  EXPECT_EQ(Record(2).state.load(), S::Disconnected);
+  EXPECT_TRUE(AnyRecordBusy(*table_));  // between the two runs
+  ReleaseRun(Record(2), run);
+  EXPECT_FALSE(AnyRecordBusy(*table_));
+  table_->count = 2;
+  Launch(2);
+  EXPECT_FALSE(AnyRecordBusy(*table_));  // past the configurations found
+}
+
 }  // namespace
 }  // namespace corvix

@@ -20,6 +20,7 @@ TEST(LayerWiring, StartupRoutesEveryReportOfTheConnectionEngine) {
   } hooks[] = {
       {"composeProxyArguments", wired.composeProxyArguments != unwired.composeProxyArguments},
       {"deleteProxyAuthFile", wired.deleteProxyAuthFile != unwired.deleteProxyAuthFile},
+      {"watchCertificate", wired.watchCertificate != unwired.watchCertificate},
       {"connectStep", wired.connectStep != unwired.connectStep},
       {"disconnectStep", wired.disconnectStep != unwired.disconnectStep},
       {"serverRouteLine", wired.serverRouteLine != unwired.serverRouteLine},

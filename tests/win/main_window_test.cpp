@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "connection_stop.h"
+
 #include "controller.h"
 #include "layer_wiring.h"
 #include "tray_icon.h"
@@ -60,6 +64,43 @@ TEST_F(MainWindowTest, TaskbarCreatedAddsTheIconAgainWithTheCurrentState) {
   record.state = ConnectionState::Disconnected;
   SendMessageA(window_, TaskbarCreatedMessage(), 0, 0);
   EXPECT_EQ(CurrentTrayTip().find("office"), std::string::npos) << CurrentTrayTip();
+}
+
+// Another thread only asks for the tray's state; the main thread works it out from the table when it gets
+// there, so a request made while a run was connecting cannot leave yellow once the tunnel is up.
+TEST_F(MainWindowTest, TheTrayStateIsWorkedOutOnTheMainThreadWhenItIsSet) {
+  ConnectionRecord& record = TheTable().records[0];
+  record.config_name = "office";
+  record.state = ConnectionState::Connecting;
+  TheTable().count = 1;
+  std::thread([] { RefreshTray(); }).join();
+  EXPECT_EQ(CurrentTrayState(), kTrayDisconnected) << "set by the other thread";
+
+  record.state = ConnectionState::Connected;
+  const auto handlePosted = [this] {
+    MSG message;
+    while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  };
+  handlePosted();
+  EXPECT_EQ(CurrentTrayState(), kTrayConnected);
+
+  // The routing check's verdict counts while a connection is up, and not once none is.
+  const struct {
+    ConnectionState state;
+    WPARAM verdict;
+    int tray;
+  } cases[] = {
+      {ConnectionState::Connected, kTrayConnecting, kTrayConnecting},
+      {ConnectionState::Connected, kTrayConnected, kTrayConnected},
+      {ConnectionState::Disconnected, kTrayConnecting, kTrayDisconnected},
+      {ConnectionState::Reconnecting, kTrayConnected, kTrayConnecting},
+  };
+  for (const auto& c : cases) {
+    record.state = c.state;
+    PostMessageA(window_, kRefreshTrayMessage, c.verdict, 0);
+    handlePosted();
+    EXPECT_EQ(CurrentTrayState(), c.tray) << static_cast<int>(c.state) << " " << c.verdict;
+  }
 }
 
 // The menus are rebuilt only while nothing is connected; the switch's mark must follow it anyway.
