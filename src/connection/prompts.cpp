@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "code_page_850.h"
@@ -22,6 +25,34 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEmptyAnswer = "\n";
+constexpr std::size_t kAnswerBytes = kPassphraseUnits + 3;
+
+// The password typed together with the user name, kept until the daemon asks for it. Written at once, it
+// could reach the daemon in the same read as the user name, or arrive before its prompt, which then
+// comes out as a line of its own in the window and the log. Each connection's monitor thread is the
+// only one to hold and take its entry; the lock covers a run that ends while the next one starts.
+struct PendingPasswords {
+  char password[kMaxConnections][kCredentialField];
+  bool held[kMaxConnections];
+};
+std::mutex g_pendingLock;
+SecretBuffer<PendingPasswords> g_pending;
+
+void HoldPassword(int index, const char* password) {
+  const std::lock_guard<std::mutex> lock(g_pendingLock);
+  std::memcpy(g_pending->password[index], password, kCredentialField);
+  g_pending->held[index] = true;
+}
+
+// The held password (wiped from the store), or false when none was held.
+bool TakePassword(int index, char (&password)[kCredentialField]) {
+  const std::lock_guard<std::mutex> lock(g_pendingLock);
+  const bool held = g_pending->held[index];
+  std::memcpy(password, g_pending->password[index], kCredentialField);
+  SecureZeroMemory(g_pending->password[index], kCredentialField);
+  g_pending->held[index] = false;
+  return held;
+}
 
 // The daemon's standard input and whether a failed write is worth a message: once the run is being
 // stopped (Cancel, Disconnect) the daemon may already have gone, and that is no error.
@@ -34,17 +65,20 @@ class DaemonInput {
     if (!WriteRunInput(record_, bytes) && reportFailures_) ShowMessageById(failureMessage);
   }
 
-  // A typed answer (code page 850) and a line end; nothing typed is `emptyAnswer` alone.
+  // A typed answer (code page 850) and its line end in one write: the daemon takes one read of its input
+  // as the answer, so a line end written apart could become the next answer. Nothing typed is
+  // `emptyAnswer` alone.
   void WriteAnswer(bool typed, const char* answer, UINT failureMessage, std::string_view emptyAnswer) const {
     if (!typed) {
       Write(emptyAnswer, 1521);
       return;
     }
     // Empty when the first character is missing from the code page: then only the line end goes.
-    if (const std::size_t length = std::strlen(answer); length != 0) {
-      Write(std::string_view(answer, length), failureMessage);
-    }
-    Write(kLineEnd, 1521);
+    const std::size_t length = std::min(std::strlen(answer), kAnswerBytes - kLineEnd.size());
+    SecretBuffer<std::array<char, kAnswerBytes>> line;
+    std::memcpy(line->data(), answer, length);
+    std::memcpy(line->data() + length, kLineEnd.data(), kLineEnd.size());
+    Write(std::string_view(line->data(), length + kLineEnd.size()), length != 0 ? failureMessage : 1521);
   }
 
  private:
@@ -81,16 +115,24 @@ void AnswerUsernamePrompt(DaemonLineBuffer& text, int index) {
   SecretBuffer<Credentials> credentials;
   const PromptOutcome outcome = AskCredentials(ExitEventOf(index), *credentials);
   StopIfCancelled(index, outcome);
-  const DaemonInput input(index, outcome);
-  // The password goes at once, without waiting for its prompt, which SkipPasswordPrompt then drops.
-  input.WriteAnswer(credentials->username[0] != 0, credentials->username, 1522, kEmptyAnswer);
-  input.WriteAnswer(credentials->password[0] != 0, credentials->password, 1523, kEmptyAnswer);
+  // The password waits for its own prompt: held first, so that it is there when the daemon asks.
+  HoldPassword(index, credentials->password);
+  DaemonInput(index, outcome).WriteAnswer(credentials->username[0] != 0, credentials->username, 1522, kEmptyAnswer);
   text.ClearCarryOver();
 }
 
-bool SkipPasswordPrompt(DaemonLineBuffer& text) {
+bool IsPasswordPrompt(const DaemonLineBuffer& text) { return StartsWith(text.CarryOver(), kAuthPasswordPrompt); }
+
+bool AnswerPasswordPrompt(DaemonLineBuffer& text, int index) {
   if (!StartsWith(text.CarryOver(), kAuthPasswordPrompt)) return false;
   text.ClearCarryOver();
+  SecretBuffer<Credentials> credentials;
+  if (!TakePassword(index, credentials->password)) return false;
+  // A run being stopped may have lost its daemon already: no message then.
+  const HANDLE exitEvent = ExitEventOf(index);
+  const bool stopping = exitEvent && WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0;
+  const PromptOutcome outcome = stopping ? PromptOutcome::Stopped : PromptOutcome::Answered;
+  DaemonInput(index, outcome).WriteAnswer(credentials->password[0] != 0, credentials->password, 1523, kEmptyAnswer);
   return true;
 }
 

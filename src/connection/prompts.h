@@ -16,11 +16,13 @@ inline constexpr const char* kAuthPasswordPrompt = "Enter Auth Password:";
 // "Enter PEM pass phrase:" and "Enter Private Key Password:".
 void AnswerPassphrasePrompt(DaemonLineBuffer& text, int index);
 
-// "Enter Auth Username:": asks for both and sends the user name, then the password at once.
+// "Enter Auth Username:": asks for both, sends the user name and keeps the password for its prompt.
 void AnswerUsernamePrompt(DaemonLineBuffer& text, int index);
 
-// "Enter Auth Password:" was answered together with the user name: the prompt is only dropped. True
-// when it was there.
-bool SkipPasswordPrompt(DaemonLineBuffer& text);
+// "Enter Auth Password:": the prompt is dropped and the password asked for with the user name is sent.
+// True when the prompt was there and answered.
+bool AnswerPasswordPrompt(DaemonLineBuffer& text, int index);
+// Whether the text begins with "Enter Auth Password:".
+bool IsPasswordPrompt(const DaemonLineBuffer& text);
 
 }  // namespace corvix

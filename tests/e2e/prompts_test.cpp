@@ -54,8 +54,8 @@ TEST_F(PromptTest, PemPassPhraseArrivesInCodePage850EndedByCrLfAndIsNeverLogged)
   ExpectNothingSecretShown("a", status, {"pass phrase", "s3cr", "phrase"});
 }
 
-// Each answer is a line of its own; the user name and the password go at once, so the password prompt
-// that follows finds its answer waiting and opens no dialog.
+// Each answer is a line of its own, written at once with its line end; the password typed with the user
+// name waits for its own prompt, which then opens no dialog.
 TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
