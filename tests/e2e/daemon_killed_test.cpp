@@ -44,6 +44,7 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
     const std::size_t runsBefore = install_.RecordValues("a.ovpn", "cmdline").size();
     ASSERT_TRUE(LaunchAndWaitForMainWindow());
     Resources afterFirst;
+    Resources afterKills;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
       SCOPED_TRACE(cycle);
       const StatusWindow status = Connect(0, "a");
@@ -60,6 +61,7 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
       ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window not closed after OK";
       ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
       if (cycle == 2) afterFirst = ResourcesOf(program_->Process());
+      if (cycle == kCycles) afterKills = ResourcesOf(program_->Process());
     }
     // The record is free again: a Connect runs a new daemon up to Connected, and a Disconnect ends it.
     install_.WriteConfig("a.ovpn", kCases[0].script);
@@ -73,7 +75,9 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
     std::cout << c.name << ": after two kills " << afterFirst << "; after " << kCycles << " kills and a connect "
               << atEnd << std::endl;
     EXPECT_LE(atEnd.handles, afterFirst.handles + kMargin);
-    EXPECT_LE(atEnd.gdiObjects, afterFirst.gdiObjects + kMargin);
+    // The first tunnel up draws objects the kills never needed (the green icon, the balloon), so GDI
+    // objects are compared across the kills alone.
+    EXPECT_LE(afterKills.gdiObjects, afterFirst.gdiObjects + kMargin) << afterKills;
     EXPECT_LE(atEnd.userObjects, afterFirst.userObjects + kMargin);
     EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), runsBefore + kCycles + 1);
     EXPECT_TRUE(boxes_.OpenBoxes().empty());
