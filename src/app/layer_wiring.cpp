@@ -5,6 +5,7 @@
 #include "connection_hooks.h"
 #include "connection_stop.h"
 #include "controller.h"
+#include "main_thread.h"
 #include "proxy_arguments.h"
 #include "proxy_auth_file.h"
 #include "tray_icon.h"
@@ -32,7 +33,13 @@ void WireLayers() {
   connection.defaultRouteLine = [](const std::string& line, RouteOrigin origin) {
     TheRouting().ParseTunnelGateway(line, origin);
   };
-  connection.setConnectionMenuState = SetConnectionMenuState;
+  connection.setConnectionMenuState = [](int index, int kind) {
+    if (OnMainThread()) {
+      SetConnectionMenuState(index, kind);
+    } else {
+      PostMessageA(MainWindow(), kConnectionMenuMessage, static_cast<WPARAM>(index), kind);
+    }
+  };
   connection.setTrayState = SetTrayState;
   connection.showBalloon = ShowBalloon;
   SetConnectionHooks(connection);

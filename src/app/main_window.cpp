@@ -9,12 +9,14 @@
 #include "controller.h"
 #include "globals.h"
 #include "launch_programs.h"
+#include "layer_wiring.h"
 #include "messages.h"
 #include "owner_drawn_entries.h"
 #include "proxy_dialog.h"
 #include "run_threads.h"
 #include "service_control.h"
 #include "settings_store.h"
+#include "status_window.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
 #include "update_routing.h"
@@ -179,6 +181,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kControllerTimersMessage:
       TheController().ApplyTimers(window);
+      return 0;
+    case kOpenStatusWindowMessage:
+      return OnOpenStatusWindowMessage(wParam, lParam);
+    case kConnectionMenuMessage:
+      SetConnectionMenuState(static_cast<int>(wParam), static_cast<int>(lParam));
       return 0;
     case kRefreshTrayMessage:
       ApplyTrayRefresh(wParam);

@@ -22,6 +22,7 @@
 #include "resource_ids.h"
 #include "connection_stop.h"
 #include "settings_store.h"
+#include "status_window.h"
 #include "unique_handle.h"
 #include "version_probe_win.h"
 
@@ -120,6 +121,7 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 int RunMessageLoop() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsStatusWindowMessage(message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

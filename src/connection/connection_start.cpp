@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "run_handles.h"
 #include "run_threads.h"
+#include "sent_message_wait.h"
 #include "status_window.h"
 #include "text.h"
 #include "unique_handle.h"
@@ -90,7 +91,7 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   }
   UniqueHandle daemonProcess(process.hProcess);
   UniqueHandle daemonThread(process.hThread);
-  Sleep(250);
+  win::SleepAnsweringSentMessages(250);
   if (!daemonThread.close() || !pipes.outputWrite.close() || !pipes.inputRead.close() || !pipes.errorWrite.close()) {
     // Nothing will read this daemon: tell it to exit rather than leave it running unreachable.
     SetEvent(exitEvent.get());
@@ -99,7 +100,7 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   }
   PublishRunHandles(record, {std::move(exitEvent), std::move(daemonProcess), std::move(pipes.outputRead),
                              std::move(pipes.inputWrite)});
-  if (!StartStatusWindowThread({index, run})) {
+  if (!OpenStatusWindow({index, run})) {
     ShowMessageById(1219);
     CloseRunHandles(record, true);
     return false;

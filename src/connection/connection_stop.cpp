@@ -5,8 +5,10 @@
 #include "connection_hooks.h"
 #include "connection_start.h"
 #include "globals.h"
+#include "main_thread.h"
 #include "run_handles.h"
 #include "run_threads.h"
+#include "sent_message_wait.h"
 #include "menu_layout.h"
 #include "status_window.h"
 #include "tray_state.h"
@@ -27,21 +29,37 @@ void SignalExit(int index, RunId run) {
   SignalRunExit(RecordOf(index), run);
 }
 
-template <typename Done>
-void WaitUntil(int attempts, DWORD pause, Done done) {
-  for (int i = 0; i < attempts && !done(); ++i) Sleep(pause);
+// A stop's disconnect step: the disconnect script, then the daemon is told to exit.
+void TakeDisconnectStep(int index, RunId run) {
+  RunDisconnectScript(index, false);
+  SignalExit(index, run);
 }
 
-}  // namespace
+void DisconnectStepThread(RunTicket ticket) { TakeDisconnectStep(ticket.index, ticket.run); }
 
-void StopConnection(int index) {
+enum class StepOn { Worker, Caller };
+
+void Stop(int index, StepOn where) {
   const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Disconnecting);
   // A second Disconnect of the run (tray and status window, or both at once) leaves the step to the first,
   // which signals the exit once its script is done.
   if (!request.hasExitEvent || !request.takesDisconnectStep) return;
-  RunDisconnectScript(index, false);
-  SignalExit(index, request.run);
+  // The main thread keeps serving the status windows and the tray while the script runs.
+  if (where == StepOn::Worker && OnMainThread() &&
+      StartRunThread(DisconnectStepThread, {index, request.run}, false)) {
+    return;
+  }
+  TakeDisconnectStep(index, request.run);
 }
+
+template <typename Done>
+void WaitUntil(int attempts, DWORD pause, Done done) {
+  for (int i = 0; i < attempts && !done(); ++i) win::SleepAnsweringSentMessages(pause);
+}
+
+}  // namespace
+
+void StopConnection(int index) { Stop(index, StepOn::Worker); }
 
 void SuspendConnection(int index) {
   const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Suspending);
@@ -53,7 +71,8 @@ void StopAllConnections() {
   ConnectionTable& table = TheTable();
   const int count = table.count.load();
   for (int i = 0; i < count; ++i) {
-    if (table.records[i].state.load() != ConnectionState::Disconnected) StopConnection(i);
+    // At the end the scripts run one after the other before the wait, as the user expects of an exit.
+    if (table.records[i].state.load() != ConnectionState::Disconnected) Stop(i, StepOn::Caller);
   }
   WaitUntil(20, 250, [&] { return CountConnectionsInState(table, ConnectionState::Disconnected) == table.count.load(); });
 }
@@ -101,14 +120,11 @@ int TrayStateFromTable() {
   return kTrayDisconnected;
 }
 
-bool OnMainThread(HWND mainWindow) { return GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId(); }
-
 }  // namespace
 
 void RefreshTray() {
-  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
-  if (mainWindow && !OnMainThread(mainWindow)) {
-    PostMessageA(mainWindow, kRefreshTrayMessage, kTrayFromTable, 0);
+  if (!OnMainThread()) {
+    PostMessageA(MainWindow(), kRefreshTrayMessage, kTrayFromTable, 0);
     return;
   }
   TheConnectionHooks().setTrayState(TrayStateFromTable());

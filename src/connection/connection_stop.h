@@ -4,7 +4,8 @@
 
 namespace corvix {
 
-// Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end.
+// Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end. On
+// the main thread the script runs on a worker of its own, so that the windows and the tray go on.
 void StopConnection(int index);
 // Asks the daemon to exit because the computer goes to sleep; it is started again on resume.
 void SuspendConnection(int index);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "sent_message_wait.h"
+
 namespace corvix {
 
 namespace {
@@ -50,7 +52,7 @@ bool EngineShuttingDown() { return g_shuttingDown.load(); }
 bool WaitForMonitorThreads(DWORD timeoutMs) {
   for (DWORD waited = 0; g_runningMonitors.load() > 0; waited += kWaitStepMs) {
     if (waited >= timeoutMs) return false;
-    Sleep(kWaitStepMs);
+    win::SleepAnsweringSentMessages(kWaitStepMs);
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "script_paths.h"
+#include "sent_message_wait.h"
 #include "status_window.h"
 #include "unique_handle.h"
 
@@ -72,7 +73,7 @@ struct ScriptWait {
 
 // Waits up to `seconds` for the script to end. A script that outlives the wait keeps running.
 ScriptWait WaitForScript(HANDLE process, int seconds) {
-  const DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(seconds > 0 ? seconds : 0) * kPollMs);
+  const DWORD waited = win::WaitAnsweringSentMessages(process, static_cast<DWORD>(seconds > 0 ? seconds : 0) * kPollMs);
   if (waited == WAIT_TIMEOUT) return {WaitOutcome::StillRunning, 0};
   DWORD exitCode = 0;
   if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &exitCode)) return {WaitOutcome::Failed, 0};

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "log_queue.h"
 #include "log_window.h"
+#include "main_thread.h"
 #include "messages.h"
 #include "output_monitor.h"
 #include "resource_ids.h"
@@ -24,6 +25,9 @@ constexpr WPARAM kCollectNow = 1;
 constexpr UINT_PTR kCollectTimer = 1;
 constexpr UINT kCollectDelayMs = 100;
 constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
+// Marks the program's status windows for the main message loop's dialog keys.
+constexpr const char* kStatusWindowMark = "CorvixStatusWindow";
+constexpr LRESULT kStatusWindowOpened = 0x5157;
 
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
 
@@ -128,6 +132,13 @@ BOOL OnInitDialog(HWND dialog) {
   return FALSE;
 }
 
+// The record lets go of a window that closes, unless the next run has a window of its own already.
+void OnDestroy(HWND dialog) {
+  RemovePropA(dialog, kStatusWindowMark);
+  void* expected = dialog;
+  RecordOfWindow(dialog).status_window.compare_exchange_strong(expected, nullptr);
+}
+
 BOOL OnCommand(HWND dialog, WORD id) {
   const int index = IndexOfWindow(dialog);
   switch (id) {
@@ -163,7 +174,7 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       if (wParam) FocusLog(dialog);
       return FALSE;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      OnDestroy(dialog);
       return FALSE;
     case WM_COMMAND:
       return OnCommand(dialog, LOWORD(wParam));
@@ -190,6 +201,7 @@ void ReuseWindow(int index, RunId run, HWND window) {
 HWND CreateStatusWindow(int index, RunId run) {
   HWND window = CreateDialogParamA(ProgramModule(), MAKEINTRESOURCEA(IDD_STATUS), nullptr, StatusDialogProc, 0);
   if (!window) return nullptr;
+  SetPropA(window, kStatusWindowMark, reinterpret_cast<HANDLE>(1));
   SetRunOfWindow(window, run);
   ConnectionRecord& record = TheTable().records[index];
   record.status_window = window;
@@ -200,48 +212,51 @@ HWND CreateStatusWindow(int index, RunId run) {
   return window;
 }
 
-void RunWindowLoop(HWND window, int index) {
-  MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  void* expected = window;
-  TheTable().records[index].status_window.compare_exchange_strong(expected, nullptr);
-}
-
-void StatusWindowThread(RunTicket ticket) {
+// Main thread: the run's window (a restart keeps the previous run's one when it is still there), then
+// the run's output monitor.
+void OpenOnMainThread(RunTicket ticket) {
   const int index = ticket.index;
   ConnectionRecord& record = TheTable().records[index];
   HWND previous = static_cast<HWND>(record.status_window.load());
-  // A restart keeps the previous run's window when it is still there; otherwise a new one is made.
   const bool reuse = record.restart.load() && previous && IsWindow(previous);
   record.restart = false;
+  HWND window = previous;
   if (reuse) {
     ReuseWindow(index, ticket.run, previous);
-    if (!StartOutputMonitorThread(ticket)) {
-      ShowMessageById(1243);
+  } else {
+    window = CreateStatusWindow(index, ticket.run);
+    if (!window) {
       AbandonRun(index, ticket.run);
+      return;
     }
-    return;
-  }
-  HWND window = CreateStatusWindow(index, ticket.run);
-  if (!window) {
-    AbandonRun(index, ticket.run);
-    return;
   }
   if (!StartOutputMonitorThread(ticket)) {
     ShowMessageById(1243);
     AbandonRun(index, ticket.run);
-    DestroyWindow(window);
+    if (!reuse) DestroyWindow(window);
   }
-  RunWindowLoop(window, index);
 }
 
 }  // namespace
 
-bool StartStatusWindowThread(RunTicket ticket) { return StartRunThread(StatusWindowThread, ticket, false); }
+bool OpenStatusWindow(RunTicket ticket) {
+  if (OnMainThread()) {
+    OpenOnMainThread(ticket);
+    return true;
+  }
+  return SendMessageA(MainWindow(), kOpenStatusWindowMessage, static_cast<WPARAM>(ticket.index),
+                      static_cast<LPARAM>(ticket.run)) == kStatusWindowOpened;
+}
+
+LRESULT OnOpenStatusWindowMessage(WPARAM index, LPARAM run) {
+  OpenOnMainThread({static_cast<int>(index), static_cast<RunId>(run)});
+  return kStatusWindowOpened;
+}
+
+bool IsStatusWindowMessage(MSG& message) {
+  HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  return root && GetPropA(root, kStatusWindowMark) && IsDialogMessageA(root, &message);
+}
 
 void SetStatusIcon(HWND window, int iconId) {
   HICON icon = win::LoadSharedIcon(ProgramModule(), iconId);

@@ -1,5 +1,6 @@
 #pragma once
-// The status window of a connection: state line, the daemon's log, Disconnect, Reconnect and Hide.
+// The status window of a connection: state line, the daemon's log, Disconnect, Reconnect and Hide. Every
+// status window is a modeless dialog of the main thread; other threads reach it with messages.
 #include <windows.h>
 
 #include <string>
@@ -8,9 +9,17 @@
 
 namespace corvix {
 
-// Starts the thread that opens (or reuses) the window and then the output monitor of the run. False
-// when the thread cannot be created.
-bool StartStatusWindowThread(RunTicket ticket);
+// Opens (or reuses) the run's window on the main thread, then starts the run's output monitor. From
+// another thread the main window is asked to do it (kOpenStatusWindowMessage). False when it cannot be
+// asked.
+bool OpenStatusWindow(RunTicket ticket);
+
+// Sent to the main window: wParam the connection, lParam the run.
+inline constexpr UINT kOpenStatusWindowMessage = WM_APP + 5;
+LRESULT OnOpenStatusWindowMessage(WPARAM index, LPARAM run);
+
+// For the main message loop: the dialog keys (Tab, Enter, Escape) of a status window. True when handled.
+bool IsStatusWindowMessage(MSG& message);
 
 void SetStatusIcon(HWND window, int iconId);
 

@@ -6,6 +6,7 @@
 #include "connection_hooks.h"
 #include "connection_stop.h"
 #include "globals.h"
+#include "main_thread.h"
 #include "messages.h"
 #include "sc_handle.h"
 #include "service_rules.h"
@@ -37,7 +38,6 @@ struct Operation {
   HANDLE cancel;
 };
 
-HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
 
 int TableCount() { return TheTable().count.load(); }
 

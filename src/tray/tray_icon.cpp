@@ -9,6 +9,7 @@
 
 #include "connection_start.h"
 #include "globals.h"
+#include "main_thread.h"
 #include "launch_programs.h"
 #include "messages.h"
 #include "resource_ids.h"
@@ -55,7 +56,6 @@ void SendTrayCall(std::unique_lock<std::mutex>& lock, DWORD message) {
   g_trayIdle.notify_all();
 }
 
-HWND MainWindow() { return static_cast<HWND>(TheSettings().hWnd); }
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
 
 void FillHeader(NOTIFYICONDATAA& data, UINT flags) {
