@@ -34,10 +34,12 @@ source "$(dirname "$0")/bench_lib.sh"
 ROUNDS="${1:-7}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
-MODES=(block line)
+read -r -a MODES <<<"${BENCH_MODES:-block line}" # BENCH_MODES=block: one kind only
 declare -A FLOOD_LINES=([block]=200000 [line]=200000)
 declare -A TARGET=([block]=0.75 [line]=0.9)
-MEMORY_CONNECTIONS=10
+MEMORY_COUNTS=(1 10 25 50)
+MEMORY_CONNECTIONS=50 # configurations written: the largest count
+MEMORY_TARGET_COUNT=10
 MEMORY_TARGET=2
 STARTED=$SECONDS
 
@@ -108,7 +110,7 @@ run_product() {
   start_product
   server=$(server_ticks)
   display=$(display_ticks)
-  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300) || true
+  out=$(wine "$INSTALL/gui_probe.exe" flood 0 "$w_flood_log" "${FLOOD_LINES[$mode]}" "$LINE_BYTES" 300 ${BENCH_WINDOW_POLL_MS:-}) || true
   server=$((($(server_ticks) - server) * TICK_MS))
   display=$((($(display_ticks) - display) * TICK_MS))
   echo "round $round $mode corvixgui $out" | sed '2,$s/^/         /'
@@ -167,39 +169,42 @@ for mode in "${MODES[@]}"; do
   printf '  window lag behind the log file: median %s ms, worst %s ms\n' "${lag_median:-?}" "${lag_worst:-?}"
 done
 
-say "memory with $MEMORY_CONNECTIONS connections"
 working_set_of() { sed -n 's/.*WorkingSet \([0-9.]*\) MB.*/\1/p' <<<"$1"; }
 threads_of() { for pid in $(prefix_pids 'corvixgui\.exe'); do awk '/^Threads:/ {print $2}' "/proc/$pid/status"; done; }
-bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-memory"
-rm -f "$INSTALL"/log/site*.log
-start_product
-sleep 3
-idle=$(wine "$INSTALL/gui_probe.exe" memory)
-idle_threads=$(threads_of)
-echo "idle, 0 connections:   $idle; $idle_threads threads"
-wine "$INSTALL/gui_probe.exe" connect 0 "$MEMORY_CONNECTIONS"
-done_count=0
-for _ in $(seq 600); do
-  done_count=$( (grep -l 'Initialization Sequence Completed' "$INSTALL"/log/site*.log 2>/dev/null || true) | wc -l)
-  [ "$done_count" -ge "$MEMORY_CONNECTIONS" ] && break
-  sleep 0.1
-done
-echo "connections completed: $done_count of $MEMORY_CONNECTIONS"
-sleep 2 # the monitors act on the line after writing it to the log
-busy=$(wine "$INSTALL/gui_probe.exe" memory)
-busy_threads=$(threads_of)
-echo "$MEMORY_CONNECTIONS connections up:  $busy; $busy_threads threads"
-for pid in $(prefix_pids 'corvixgui\.exe'); do
-  echo "Linux view of process $pid: $(grep -E '^(VmRSS|RssAnon|RssShmem)' "/proc/$pid/status" | tr -s ' \n' ' ')"
-done
-wine "$INSTALL/gui_probe.exe" quit "$MEMORY_CONNECTIONS"
-wait "$PRODUCT_PID" || true
-idle_ws=$(working_set_of "$idle")
-busy_ws=$(working_set_of "$busy")
-printf 'working set with %s connections / idle: %s (target <= %s); %s MB per connection, %s threads per connection\n' \
-  "$MEMORY_CONNECTIONS" "$(ratio "$busy_ws" "$idle_ws")" "$MEMORY_TARGET" \
-  "$(awk -v a="$busy_ws" -v b="$idle_ws" -v n="$MEMORY_CONNECTIONS" 'BEGIN {printf "%.2f", (a - b) / n}')" \
-  "$(awk -v a="${busy_threads:-0}" -v b="${idle_threads:-0}" -v n="$MEMORY_CONNECTIONS" 'BEGIN {printf "%.1f", (a - b) / n}')"
+# One fresh program per count: its idle working set, then with `count` connections up.
+measure_memory() {
+  local count=$1 idle busy idle_threads busy_threads done_count idle_ws busy_ws
+  bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-memory"
+  rm -f "$INSTALL"/log/site*.log
+  start_product
+  sleep 3
+  idle=$(wine "$INSTALL/gui_probe.exe" memory)
+  idle_threads=$(threads_of)
+  wine "$INSTALL/gui_probe.exe" connect 0 "$count"
+  done_count=0
+  for _ in $(seq 1200); do
+    done_count=$( (grep -l 'Initialization Sequence Completed' "$INSTALL"/log/site*.log 2>/dev/null || true) | wc -l)
+    [ "$done_count" -ge "$count" ] && break
+    sleep 0.1
+  done
+  sleep 2 # the monitors act on the line after writing it to the log
+  busy=$(wine "$INSTALL/gui_probe.exe" memory)
+  busy_threads=$(threads_of)
+  wine "$INSTALL/gui_probe.exe" quit "$count"
+  wait "$PRODUCT_PID" || true
+  idle_ws=$(working_set_of "$idle")
+  busy_ws=$(working_set_of "$busy")
+  printf '%2s connections (%s up): idle %s MB, %s threads; up %s MB, %s threads; ratio %s; %s MB and %s threads per connection\n' \
+    "$count" "$done_count" "$idle_ws" "${idle_threads:-?}" "$busy_ws" "${busy_threads:-?}" "$(ratio "$busy_ws" "$idle_ws")" \
+    "$(awk -v a="$busy_ws" -v b="$idle_ws" -v n="$count" 'BEGIN {printf "%.2f", (a - b) / n}')" \
+    "$(awk -v a="${busy_threads:-0}" -v b="${idle_threads:-0}" -v n="$count" 'BEGIN {printf "%.1f", (a - b) / n}')"
+  if [ "$count" -eq "$MEMORY_TARGET_COUNT" ]; then
+    printf '   working set with %s connections / idle: %s (target <= %s)\n' "$count" "$(ratio "$busy_ws" "$idle_ws")" \
+      "$MEMORY_TARGET"
+  fi
+}
+say "memory with ${MEMORY_COUNTS[*]} connections"
+for count in "${MEMORY_COUNTS[@]}"; do measure_memory "$count"; done
 wine "$INSTALL/thread_cost.exe"
 
 say "throughput benchmark took $((SECONDS - STARTED)) s"

@@ -12,10 +12,10 @@ bool LogFile::Open(const std::string& path, bool append) {
 
 void LogFile::WriteLine(const std::string& line) {
   if (!file_.valid()) return;
-  const std::string record = line + "\r\n";
+  record_.assign(line).append("\r\n");
   DWORD written = 0;
   // Unbuffered: the file is complete after every line.
-  WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  WriteFile(file_.get(), record_.data(), static_cast<DWORD>(record_.size()), &written, nullptr);
 }
 
 }  // namespace corvix

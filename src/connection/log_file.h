@@ -15,6 +15,7 @@ class LogFile {
 
  private:
   win::UniqueHandle file_;
+  std::string record_;  // the line being written, kept so that a flood reuses one buffer
 };
 
 }  // namespace corvix

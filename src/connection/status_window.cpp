@@ -55,14 +55,29 @@ HWND CreateLogEdit(HWND dialog) {
                       ES_READONLY | ES_SUNKEN;
   HWND log = CreateWindowExA(0, "RichEdit20A", "", style, 20, 25, 350, 160, dialog,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOG)), ProgramModule(), nullptr);
-  if (log) SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
+  if (log) {
+    SendMessageA(log, EM_EXLIMITTEXT, 0, kLogTextLimit);
+    SendMessageA(log, EM_SETUNDOLIMIT, 0, 0);  // a read-only log has nothing to undo
+  }
   return log;
 }
 
-void RemoveTopLines(HWND log, int lines) {
-  const LRESULT end = SendMessageA(log, EM_LINEINDEX, static_cast<WPARAM>(lines), 0);
-  SendMessageA(log, EM_SETSEL, 0, end < 0 ? -1 : end);
-  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+// Removes the first `lines` lines and appends `text`. When no line stays, the text replaces the whole
+// log in one go: under a flood that is every batch, and it saves the rich edit a delete at the top.
+void ReplaceTopLinesWith(HWND log, int lines, const std::string& text) {
+  if (lines > 0) {
+    const LRESULT end = SendMessageA(log, EM_LINEINDEX, static_cast<WPARAM>(lines), 0);
+    if (end < 0 || end >= GetWindowTextLengthA(log)) {
+      SetWindowTextA(log, text.c_str());
+      SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);  // the newest lines in view, as after an append
+      SendMessageA(log, EM_SCROLLCARET, 0, 0);
+      return;
+    }
+    SendMessageA(log, EM_SETSEL, 0, end);
+    SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  }
+  SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 ConnectionRecord& RecordOfWindow(HWND dialog) { return TheTable().records[IndexOfWindow(dialog)]; }
@@ -79,17 +94,18 @@ void AppendQueuedLines(HWND dialog) {
   // The queue belongs to the record's current run; an older window must not take its lines.
   if (!IsCurrentWindow(dialog)) return;
   LogQueue& queue = LogQueueOf(IndexOfWindow(dialog));
-  const std::vector<std::string> lines = queue.TakeAll();
+  // Only the main thread collects: one batch at a time, whose strings go back to the queue next time.
+  static std::vector<std::string> lines;
+  const std::size_t pending = queue.TakeAll(lines);
   HWND log = GetDlgItem(dialog, IDC_LOG);
-  if (lines.empty() || !log) return;
-  const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), lines.size());
+  if (pending == 0 || !log) return;
+  const LogAppendPlan plan = PlanLogAppend(queue.shownLines.load(), pending);
   queue.shownLines = plan.shownCount;
-  const std::string text = JoinShownLines(lines, plan.skipPending);
+  // The queue kept the newest lines only; those it dropped are among the ones skipped anyway.
+  const std::string text = JoinShownLines(lines, plan.skipPending - (pending - lines.size()));
   // Painted once for the whole batch instead of once per edit.
   SendMessageA(log, WM_SETREDRAW, FALSE, 0);
-  if (plan.removeFromWindow > 0) RemoveTopLines(log, plan.removeFromWindow);
-  SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ReplaceTopLinesWith(log, plan.removeFromWindow, text);
   SendMessageA(log, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(log, nullptr, TRUE);
 }
@@ -280,8 +296,8 @@ void SetWindowStateLine(HWND window, UINT textId) {
   SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(textId).c_str());
 }
 
-void QueueLogLine(int index, std::string line) {
-  if (LogQueueOf(index).Push(std::move(line))) {
+void QueueLogLine(int index, std::string_view line) {
+  if (LogQueueOf(index).Push(line)) {
     if (HWND window = StatusWindowOf(index)) PostMessageA(window, kCollectLogLines, kCollectSoon, 0);
   }
 }

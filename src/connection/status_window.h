@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "run_threads.h"
 
@@ -27,7 +28,7 @@ void SetStatusIcon(HWND window, int iconId);
 void SetStateLine(int index, UINT textId);
 
 // Queues a line for the window's log; the window collects queued lines in batches.
-void QueueLogLine(int index, std::string line);
+void QueueLogLine(int index, std::string_view line);
 
 // Appends every queued line now (waits for the window's thread).
 void FlushLogLines(int index);

@@ -226,6 +226,10 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
   const StatusWindow second = ConnectAndWait(1, "b");
   ASSERT_TRUE(first.Exists() && second.Exists());
   EXPECT_NE(first.Handle(), second.Handle());
+  // One thread serves every window: no connection brings a window thread of its own.
+  const DWORD mainThread = GetWindowThreadProcessId(program_->MainWindow(), nullptr);
+  EXPECT_EQ(GetWindowThreadProcessId(first.Handle(), nullptr), mainThread);
+  EXPECT_EQ(GetWindowThreadProcessId(second.Handle(), nullptr), mainThread);
 
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1) && WaitForRecordLines("b.ovpn", "cmdline", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").front(),
