@@ -28,9 +28,10 @@ const KilledCase kCases[] = {
      "Current State: Connecting", "Current State: Failed to connect", "Connecting to a has failed."},
 };
 
-constexpr int kCycles = 6;
-// Caches and lazily made system objects of the first runs; a leak of one handle per run shows over the
-// cycles that follow.
+constexpr int kCycles = 10;
+// Caches and lazily made system objects settle within the first runs (the main thread owns every status
+// window and box font it ever made); a leak of one object per run shows over the six cycles that follow.
+constexpr int kSettledCycle = 4;
 constexpr DWORD kMargin = 4;
 
 using DaemonKilledTest = E2eTest;
@@ -60,7 +61,7 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
       EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
       ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window not closed after OK";
       ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
-      if (cycle == 2) afterFirst = ResourcesOf(program_->Process());
+      if (cycle == kSettledCycle) afterFirst = ResourcesOf(program_->Process());
       if (cycle == kCycles) afterKills = ResourcesOf(program_->Process());
     }
     // The record is free again: a Connect runs a new daemon up to Connected, and a Disconnect ends it.
@@ -72,7 +73,7 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
     ASSERT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
     ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
     const Resources atEnd = ResourcesOf(program_->Process());
-    std::cout << c.name << ": after two kills " << afterFirst << "; after " << kCycles << " kills and a connect "
+    std::cout << c.name << ": after " << kSettledCycle << " kills " << afterFirst << "; after " << kCycles << " kills and a connect "
               << atEnd << std::endl;
     EXPECT_LE(atEnd.handles, afterFirst.handles + kMargin);
     // The first tunnel up draws objects the kills never needed (the green icon, the balloon), so GDI
