@@ -126,7 +126,9 @@ class SavedPasswords : public ::testing::Test {
 };
 
 TEST_F(SavedPasswords, RoundTripGivesTheSameBytesAndKeepsNoPlainCopy) {
-  const std::string passphrase = "gr\x81\xe1" "e and a long pass phrase";  // code page 850 bytes
+  const std::string passphrase =
+      "gr\x81\xe1"
+      "e and a long pass phrase";  // code page 850 bytes
   const std::string password = "pa\xe1wort-Zx9";
   ASSERT_TRUE(Save(kOffice, SecretKind::Passphrase, passphrase));
   ASSERT_TRUE(Save(kOffice, SecretKind::AuthPassword, password, "alice"));
