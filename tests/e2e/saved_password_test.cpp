@@ -287,6 +287,8 @@ TEST_F(SavedPasswordTest, PolicyHidesTheBoxAndDeletesTheSavedPassword) {
   std::vector<std::string> twice = kTypedBytes;
   twice.insert(twice.end(), kTypedBytes.begin(), kTypedBytes.end());
   EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), twice);
+  // The prefix's other programs (the Windows tests) find no policy left behind.
+  SetPolicy("0");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,27 @@ bool Save(const std::string& configFile, SecretKind kind, const std::string& sec
   return StoreSealedSecret(configFile, kind, SealSecret(configFile, secret), username);
 }
 
-// The policy value under the machine's settings key, removed again (with the key, when the test made it).
+// The policy value under the machine's settings key for the test's time (nullptr: no value); what was
+// there before, key included, is put back afterwards, so a value left by another program does not count.
 class PolicyValue {
  public:
   explicit PolicyValue(const char* text) : hadKey_(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey)) {
     HKEY key = nullptr;
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExA(key, kDisableSavePasswordsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   static_cast<DWORD>(std::strlen(text) + 1));
+    char before[64] = {};
+    DWORD size = sizeof before - 1;
+    DWORD type = 0;
+    if (RegQueryValueExA(key, kDisableSavePasswordsValue, nullptr, &type, reinterpret_cast<BYTE*>(before), &size) ==
+        ERROR_SUCCESS) {
+      before_ = std::string(before, size);
+      beforeType_ = type;
+    }
+    if (text) {
+      RegSetValueExA(key, kDisableSavePasswordsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                     static_cast<DWORD>(std::strlen(text) + 1));
+    } else {
+      RegDeleteValueA(key, kDisableSavePasswordsValue);
+    }
     RegCloseKey(key);
   }
   ~PolicyValue() {
@@ -107,18 +121,26 @@ class PolicyValue {
     }
     HKEY key = nullptr;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_SET_VALUE, &key);
-    RegDeleteValueA(key, kDisableSavePasswordsValue);
+    if (before_) {
+      RegSetValueExA(key, kDisableSavePasswordsValue, 0, beforeType_, reinterpret_cast<const BYTE*>(before_->data()),
+                     static_cast<DWORD>(before_->size()));
+    } else {
+      RegDeleteValueA(key, kDisableSavePasswordsValue);
+    }
     RegCloseKey(key);
   }
 
  private:
   bool hadKey_;
+  std::optional<std::string> before_;
+  DWORD beforeType_ = REG_SZ;
 };
 
 class SavedPasswords : public ::testing::Test {
  protected:
   void SetUp() override { Clean(); }
   void TearDown() override { Clean(); }
+  PolicyValue noPolicy_{nullptr};
   static void Clean() {
     for (const char* name : {kOffice, kOther}) RegDeleteTreeA(HKEY_CURRENT_USER, KeyOf(name).c_str());
     for (const char* name : {kOffice, kOther}) RegDeleteKeyA(HKEY_CURRENT_USER, KeyOf(name).c_str());
@@ -265,6 +287,7 @@ class ForgetEntry : public ::testing::Test {
     return -1;
   }
   testing::HiddenWindow window_;
+  PolicyValue noPolicy_{nullptr};
 };
 
 TEST_F(ForgetEntry, AppearsAfterTheFileEntriesWhileAPasswordIsSavedAndForgetRemovesIt) {
