@@ -30,6 +30,9 @@
 #define IDC_AUTH_USERNAME 181
 #define IDC_AUTH_PASSWORD 182
 
+// The "Save password" box of both prompts.
+#define IDC_SAVE_PASSWORD 190
+
 // Status window of a connection.
 #define IDD_STATUS 160
 #define IDC_STATE_LINE 161

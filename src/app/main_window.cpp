@@ -14,6 +14,8 @@
 #include "owner_drawn_entries.h"
 #include "proxy_dialog.h"
 #include "run_threads.h"
+#include "saved_password_menu.h"
+#include "saved_secrets.h"
 #include "service_control.h"
 #include "settings_store.h"
 #include "status_window.h"
@@ -73,6 +75,8 @@ void OnCommand(HWND window, unsigned id) {
     ViewLog(static_cast<int>(id - 600));
   } else if (InRange(id, 700)) {
     EditConfig(static_cast<int>(id - 700));
+  } else if (InRange(id, kForgetPasswordBase)) {
+    ForgetSavedPassword(static_cast<int>(id - kForgetPasswordBase));
   } else if (id == 221) {
     ShowProxySettingsDialog();
   } else if (id == 222) {

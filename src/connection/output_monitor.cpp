@@ -16,6 +16,7 @@
 #include "ole_date.h"
 #include "output_rules.h"
 #include "read_daemon_line.h"
+#include "remembered_answers.h"
 #include "resource_ids.h"
 #include "route_lines.h"
 #include "run_handles.h"
@@ -112,6 +113,7 @@ void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verd
       if (verdict.assignedIp) record.ip.Set(*verdict.assignedIp);
       break;
   }
+  SettleRememberedAnswers(ticket, action, verdict);
 }
 
 // The first two "route ADD " lines of a Connecting run tell automatic routing the run's routes.

@@ -19,6 +19,7 @@ struct DialogContext {
   HANDLE exitEvent;
   PassphraseBuffers* passphrase;
   Credentials* credentials;
+  SaveChoice* save;
 };
 
 using AnswerReader = void (*)(HWND dialog, DialogContext& context);
@@ -47,10 +48,19 @@ void ReadCredentials(HWND dialog, DialogContext& context) {
   ToCodePage850(*password, kCredentialUnits, context.credentials->password, kCredentialUnits);
 }
 
+void OfferSave(HWND dialog, const DialogContext& context) {
+  if (!context.save) ShowWindow(GetDlgItem(dialog, IDC_SAVE_PASSWORD), SW_HIDE);
+}
+
+void ReadSaveChoice(HWND dialog, DialogContext& context) {
+  if (context.save) context.save->ticked = IsDlgButtonChecked(dialog, IDC_SAVE_PASSWORD) == BST_CHECKED;
+}
+
 INT_PTR HandlePromptMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, AnswerReader readAnswer) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      OfferSave(dialog, *ContextOf(dialog));
       SetForegroundWindow(dialog);
       // A stop of the run (Disconnect, sleep, exit) makes the question moot: the dialog then goes.
       SetTimer(dialog, kStopCheckTimer, kStopCheckMs, nullptr);
@@ -64,6 +74,7 @@ INT_PTR HandlePromptMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
         readAnswer(dialog, *ContextOf(dialog));
+        ReadSaveChoice(dialog, *ContextOf(dialog));
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -102,13 +113,13 @@ PromptOutcome ShowPrompt(int dialogId, DLGPROC procedure, DialogContext& context
 
 }  // namespace
 
-PromptOutcome AskPassphrase(HANDLE exitEvent, PassphraseBuffers& passphrase) {
-  DialogContext context{exitEvent, &passphrase, nullptr};
+PromptOutcome AskPassphrase(HANDLE exitEvent, PassphraseBuffers& passphrase, SaveChoice* save) {
+  DialogContext context{exitEvent, &passphrase, nullptr, save};
   return ShowPrompt(IDD_PASSPHRASE, PassphraseDialogProc, context);
 }
 
-PromptOutcome AskCredentials(HANDLE exitEvent, Credentials& credentials) {
-  DialogContext context{exitEvent, nullptr, &credentials};
+PromptOutcome AskCredentials(HANDLE exitEvent, Credentials& credentials, SaveChoice* save) {
+  DialogContext context{exitEvent, nullptr, &credentials, save};
   return ShowPrompt(IDD_USER_AUTH, UserAuthDialogProc, context);
 }
 

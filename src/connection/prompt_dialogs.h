@@ -22,16 +22,21 @@ struct Credentials {
   char password[kCredentialField];
 };
 
+// The "Save password" box: offered only when the caller passes one; ticked is read at OK.
+struct SaveChoice {
+  bool ticked = false;
+};
+
 enum class PromptOutcome {
   Answered,   // OK, or the dialog was closed otherwise: the buffers hold the answer (maybe empty)
   Cancelled,  // the user pressed Cancel, or the dialog could not be shown
   Stopped,    // the run's exit event was signalled (the connection is being stopped)
 };
 
-// Shows dialog 150; on OK the pass phrase is in `passphrase.wide`.
-PromptOutcome AskPassphrase(HANDLE exitEvent, PassphraseBuffers& passphrase);
+// Shows dialog 150; on OK the pass phrase is in `passphrase.wide`. Without `save` the box is hidden.
+PromptOutcome AskPassphrase(HANDLE exitEvent, PassphraseBuffers& passphrase, SaveChoice* save = nullptr);
 
-// Shows dialog 180; on OK both fields of `credentials` are filled.
-PromptOutcome AskCredentials(HANDLE exitEvent, Credentials& credentials);
+// Shows dialog 180; on OK both fields of `credentials` are filled. Without `save` the box is hidden.
+PromptOutcome AskCredentials(HANDLE exitEvent, Credentials& credentials, SaveChoice* save = nullptr);
 
 }  // namespace corvix

@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "prompt_dialogs.h"
+#include "remembered_answers.h"
 #include "run_handles.h"
 #include "secret_buffer.h"
 #include "text.h"
@@ -93,13 +94,50 @@ void StopIfCancelled(int index, PromptOutcome outcome) {
   if (outcome == PromptOutcome::Cancelled) StopConnection(index);
 }
 
+bool StopRequested(int index) {
+  const HANDLE exitEvent = ExitEventOf(index);
+  return exitEvent && WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0;
+}
+
+// The "Save password" box, when the machine allows saving.
+struct SaveOffer {
+  SaveOffer() : offered(MayOfferSave()) {}
+  SaveChoice* Box() { return offered ? &choice : nullptr; }
+  bool Ticked(PromptOutcome outcome) const { return offered && choice.ticked && outcome == PromptOutcome::Answered; }
+  bool offered;
+  SaveChoice choice;
+};
+
+// The pass phrase asked for, or the saved one: the same code page 850 bytes either way.
+PromptOutcome ObtainPassphrase(int index, PassphraseBuffers& passphrase, bool& given) {
+  if (!StopRequested(index) && TakeSavedPassphrase(index, passphrase.bytes, sizeof passphrase.bytes)) {
+    given = true;
+    return PromptOutcome::Answered;
+  }
+  SaveOffer save;
+  const PromptOutcome outcome = AskPassphrase(ExitEventOf(index), passphrase, save.Box());
+  StopIfCancelled(index, outcome);
+  ToCodePage850(passphrase.wide, kPassphraseUnits, passphrase.bytes, sizeof passphrase.bytes);
+  given = passphrase.wide[0] != 0;
+  NoteTypedAnswer(index, SecretKind::Passphrase, save.Ticked(outcome), passphrase.bytes);
+  return outcome;
+}
+
 void AnswerPassphrase(DaemonLineBuffer& text, int index, std::string_view emptyAnswer) {
   SecretBuffer<PassphraseBuffers> passphrase;
-  const PromptOutcome outcome = AskPassphrase(ExitEventOf(index), *passphrase);
-  StopIfCancelled(index, outcome);
-  ToCodePage850(passphrase->wide, kPassphraseUnits, passphrase->bytes, sizeof passphrase->bytes);
-  DaemonInput(index, outcome).WriteAnswer(passphrase->wide[0] != 0, passphrase->bytes, 1520, emptyAnswer);
+  bool given = false;
+  const PromptOutcome outcome = ObtainPassphrase(index, *passphrase, given);
+  DaemonInput(index, outcome).WriteAnswer(given, passphrase->bytes, 1520, emptyAnswer);
   text.ClearCarryOver();
+}
+
+PromptOutcome ObtainCredentials(int index, Credentials& credentials) {
+  if (!StopRequested(index) && TakeSavedCredentials(index, credentials)) return PromptOutcome::Answered;
+  SaveOffer save;
+  const PromptOutcome outcome = AskCredentials(ExitEventOf(index), credentials, save.Box());
+  StopIfCancelled(index, outcome);
+  NoteTypedAnswer(index, SecretKind::AuthPassword, save.Ticked(outcome), credentials.password, credentials.username);
+  return outcome;
 }
 
 }  // namespace
@@ -113,8 +151,7 @@ void AnswerPassphrasePrompt(DaemonLineBuffer& text, int index) {
 void AnswerUsernamePrompt(DaemonLineBuffer& text, int index) {
   if (!StartsWith(text.CarryOver(), kAuthUsernamePrompt)) return;
   SecretBuffer<Credentials> credentials;
-  const PromptOutcome outcome = AskCredentials(ExitEventOf(index), *credentials);
-  StopIfCancelled(index, outcome);
+  const PromptOutcome outcome = ObtainCredentials(index, *credentials);
   // The password waits for its own prompt: held first, so that it is there when the daemon asks.
   HoldPassword(index, credentials->password);
   DaemonInput(index, outcome).WriteAnswer(credentials->username[0] != 0, credentials->username, 1522, kEmptyAnswer);
@@ -129,9 +166,7 @@ bool AnswerPasswordPrompt(DaemonLineBuffer& text, int index) {
   SecretBuffer<Credentials> credentials;
   if (!TakePassword(index, credentials->password)) return false;
   // A run being stopped may have lost its daemon already: no message then.
-  const HANDLE exitEvent = ExitEventOf(index);
-  const bool stopping = exitEvent && WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0;
-  const PromptOutcome outcome = stopping ? PromptOutcome::Stopped : PromptOutcome::Answered;
+  const PromptOutcome outcome = StopRequested(index) ? PromptOutcome::Stopped : PromptOutcome::Answered;
   DaemonInput(index, outcome).WriteAnswer(credentials->password[0] != 0, credentials->password, 1523, kEmptyAnswer);
   return true;
 }

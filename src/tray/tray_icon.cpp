@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "resource_ids.h"
 #include "run_lifecycle.h"
+#include "saved_password_menu.h"
 #include "service_control.h"
 #include "text.h"
 #include "tooltip.h"
@@ -166,6 +167,8 @@ void OnDoubleClick() {
 
 void ShowTrayMenu() {
   if (AllDisconnected()) RebuildTrayMenusWhenFree();
+  // A password saved while a connection ran: the menus were not rebuilt since.
+  SyncForgetPasswordEntries();
   POINT cursor = {};
   GetCursorPos(&cursor);
   SetForegroundWindow(MainWindow());

@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "owner_drawn_entries.h"
+#include "saved_password_menu.h"
 
 namespace corvix {
 
@@ -96,6 +97,7 @@ void BuildTrayMenus() {
   g_connectionMenuCount = count;
   g_serviceMenu = CreatePopupMenu();
   FillTrayMenus(BuildTrayMenuLayout(ConfigNames(), CurrentMenuFlags()));
+  SyncForgetPasswordEntries();
 }
 
 void DestroyTrayMenus() {
@@ -139,6 +141,12 @@ void SetServiceMenuState() {
 }
 
 HMENU MainTrayMenu() { return g_mainMenu.load(); }
+
+HMENU ConnectionEntriesMenu(int index, unsigned& offset) {
+  const bool single = TheTable().count.load() == 1;
+  offset = single ? 0 : static_cast<unsigned>(index);
+  return single ? g_mainMenu.load() : g_connectionMenus[index].load();
+}
 
 void SetMainMenuCheck(unsigned id, bool checked) {
   if (HMENU menu = g_mainMenu.load()) CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));

@@ -13,6 +13,9 @@ void SetConnectionMenuState(int index, int kind);
 void SetServiceMenuState();
 
 HMENU MainTrayMenu();
+// The menu that holds connection `index`'s entries (the main menu when there is one configuration) and
+// the offset its command identifiers carry (0 there, `index` otherwise).
+HMENU ConnectionEntriesMenu(int index, unsigned& offset);
 // Sets or clears the check mark of entry `id` of the main menu (while connections run, the menus are
 // not rebuilt, so a switch shows its new state this way).
 void SetMainMenuCheck(unsigned id, bool checked);

@@ -30,6 +30,9 @@ void E2eTest::SetUp() {
   SetEnvironmentVariableA("FAKE_OPENVPN_VERSION", nullptr);
   SetEnvironmentVariableA("FAKE_OPENVPN_VERSION_DELAY_MS", nullptr);
   workRoot_ = WorkRoot();
+  // Saved passwords of an earlier scenario would answer this one's prompts.
+  RegDeleteTreeA(HKEY_CURRENT_USER, kSavedPasswordsKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kSavedPasswordsKey);
   const std::string programExe = PathFromEnvironment("CORVIX_EXE");
   const std::string daemonExe = PathFromEnvironment("FAKE_DAEMON_EXE");
   ASSERT_FALSE(programExe.empty() || daemonExe.empty());

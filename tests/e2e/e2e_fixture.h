@@ -19,6 +19,8 @@ namespace e2e {
 
 constexpr const char* kProgramCaption = "Corvix GUI";
 constexpr const char* kConnectedMarker = "Initialization Sequence Completed";
+// Under HKEY_CURRENT_USER: one key per configuration file holding its saved passwords.
+constexpr const char* kSavedPasswordsKey = "Software\\CorVIX-GUI\\Credentials";
 
 class E2eTest : public ::testing::Test {
  protected:

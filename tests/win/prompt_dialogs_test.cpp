@@ -38,7 +38,8 @@ struct TemplateCase {
 };
 
 TEST(PromptDialogTemplates, HaveTheirSizeAndACaptionWithoutSystemMenu) {
-  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 51, 4}, TemplateCase{IDD_USER_AUTH, 160, 62, 6}}) {
+  // Each has the "Save password" box below its edits.
+  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 7}}) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(c.id), MAKEINTRESOURCEA(5));  // RT_DIALOG
     ASSERT_NE(found, nullptr) << c.id;
     const auto* header = static_cast<const DialogExHeader*>(LockResource(LoadResource(nullptr, found)));
@@ -158,6 +159,48 @@ TEST_F(PromptDialogTest, CredentialsAreCutToTheirFieldsInCodePage850) {
   EXPECT_EQ(std::string(credentials_.username), std::string(48, 'n'));
   // The euro sign is not in the code page: the password ends before it.
   EXPECT_EQ(std::string(credentials_.password), "caf\x82");
+}
+
+// The box is there, unticked, only when saving is offered; what the user ticks comes back with OK only.
+TEST_F(PromptDialogTest, SavePasswordBoxIsUntickedAndReadAtOk) {
+  struct Case {
+    const char* caption;
+    bool offered;
+    bool tick;
+    int button;
+    bool ticked;
+  };
+  const Case cases[] = {
+      {"CorVix", true, true, IDOK, true},
+      {"CorVix", true, false, IDOK, false},
+      {"CorVix", true, true, IDCANCEL, false},
+      {"CorVix", false, false, IDOK, false},
+      {"CorVix - User Authentication", true, true, IDOK, true},
+      {"CorVix - User Authentication", false, false, IDOK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + (c.offered ? " offered" : " not offered") + (c.tick ? " ticked" : ""));
+    SaveChoice choice;
+    SaveChoice* save = c.offered ? &choice : nullptr;
+    const bool passphrase = std::string(c.caption) == "CorVix";
+    auto ask = [&] {
+      return passphrase ? AskPassphrase(exitEvent_.get(), passphrase_, save)
+                        : AskCredentials(exitEvent_.get(), credentials_, save);
+    };
+    OpenPrompt prompt(c.caption, ask);
+    ASSERT_NE(prompt.Window(), nullptr);
+    HWND box = prompt.Control(IDC_SAVE_PASSWORD);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(IsWindowVisible(box) != FALSE, c.offered);
+    char label[32] = {};
+    GetWindowTextA(box, label, sizeof label);
+    EXPECT_STREQ(label, "Save password");
+    EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    if (c.tick) SendMessageA(box, BM_CLICK, 0, 0);
+    prompt.Click(c.button);
+    prompt.Outcome();
+    EXPECT_EQ(choice.ticked, c.ticked);
+  }
 }
 
 }  // namespace

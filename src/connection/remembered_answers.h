@@ -1,0 +1,34 @@
+#pragma once
+// The prompts' side of saved passwords: a saved answer replaces the dialog, a typed one whose "Save
+// password" box was ticked is sealed at once and saved once its run is connected, and a saved answer the
+// daemon refuses is deleted so that the dialog asks again.
+#include <cstddef>
+
+#include "output_rules.h"
+#include "prompt_dialogs.h"
+#include "run_events.h"
+#include "run_threads.h"
+#include "saved_secrets.h"
+
+namespace corvix {
+
+// Whether the dialogs may offer the box (the machine's policy).
+bool MayOfferSave();
+
+// The saved pass phrase of connection `index` (code page 850, with its zero) as this run's answer.
+bool TakeSavedPassphrase(int index, char* bytes, std::size_t capacity);
+// The saved user name and password of connection `index` as this run's answer.
+bool TakeSavedCredentials(int index, Credentials& credentials);
+
+// A typed answer of connection `index`: with the box ticked it is kept, sealed, for its run's connect;
+// otherwise an earlier ticked answer of that kind is dropped.
+void NoteTypedAnswer(int index, SecretKind kind, bool ticked, const char* secret, const char* username = "");
+
+// What the output monitor carried out for a line of `ticket`'s run: a connect saves the run's ticked
+// answers, a counted failure deletes the saved answer it refuses.
+void SettleRememberedAnswers(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verdict);
+
+// "Forget saved password": the saved answers go, and so do ticked ones still waiting for a connect.
+void ForgetRememberedAnswers(int index);
+
+}  // namespace corvix

@@ -1,0 +1,29 @@
+#pragma once
+// Remembered answers to the daemon's prompts: which secrets there are, where each lives under a
+// configuration's key, and which one an authentication failure refuses.
+#include <cstdint>
+
+#include "output_rules.h"
+
+namespace corvix {
+
+// The pass phrase answers both private key prompts; the password answers the user name prompt.
+enum class SecretKind { Passphrase, AuthPassword };
+inline constexpr SecretKind kSecretKinds[] = {SecretKind::Passphrase, SecretKind::AuthPassword};
+
+// Registry value names under HKCU\Software\CorVIX-GUI\Credentials\<configuration file>.
+inline constexpr const char* kPassphraseValue = "passphrase";
+inline constexpr const char* kAuthPasswordValue = "auth_password";
+inline constexpr const char* kAuthUsernameValue = "auth_username";  // plain text beside the password
+
+const char* SecretValueName(SecretKind kind);
+
+// The secret a counted authentication failure says was wrong: the key's pass phrase for the TLS
+// library's complaints about the key, the password for everything else.
+SecretKind RefusedSecret(const ConnectingLineVerdict& verdict);
+
+// Tray menu: "Forget saved password" of connection i is command 800 + i.
+inline constexpr unsigned kForgetPasswordBase = 800;
+inline constexpr std::uint16_t kLabelForgetPassword = 1027;
+
+}  // namespace corvix

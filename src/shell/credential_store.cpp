@@ -1,0 +1,176 @@
+#include "credential_store.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstring>
+
+#include "reg_key.h"
+#include "settings_store.h"
+#include "settings.h"
+
+namespace corvix {
+
+using win::RegKey;
+
+namespace {
+
+// Far more than any sealed answer of 254 bytes needs; a bigger value is not ours.
+constexpr DWORD kMaxSealedBytes = 8192;
+
+// A key name of its own per configuration file: no folder, nothing that would name another key.
+bool UsableName(const std::string& configFile) {
+  return !configFile.empty() && configFile.find('\\') == std::string::npos;
+}
+
+std::string KeyOf(const std::string& configFile) { return std::string(kCredentialsKey) + "\\" + configFile; }
+
+DATA_BLOB EntropyOf(const std::string& configFile) {
+  return {static_cast<DWORD>(configFile.size()), reinterpret_cast<BYTE*>(const_cast<char*>(configFile.data()))};
+}
+
+// Output of DPAPI: wiped (it may be a secret) and given back to the system.
+class LocalBlob {
+ public:
+  LocalBlob() = default;
+  LocalBlob(const LocalBlob&) = delete;
+  LocalBlob& operator=(const LocalBlob&) = delete;
+  ~LocalBlob() {
+    if (!blob.pbData) return;
+    SecureZeroMemory(blob.pbData, blob.cbData);
+    LocalFree(blob.pbData);
+  }
+  DATA_BLOB blob{0, nullptr};
+};
+
+std::vector<unsigned char> ReadSealed(HKEY key, const char* name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_BINARY || size == 0 ||
+      size > kMaxSealedBytes) {
+    return {};
+  }
+  std::vector<unsigned char> sealed(size);
+  if (RegQueryValueExA(key, name, nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS || type != REG_BINARY) {
+    return {};
+  }
+  sealed.resize(size);
+  return sealed;
+}
+
+bool HasValue(HKEY key, const char* name) {
+  return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// The plain secret, when it opens for this user and configuration and fits `capacity` with its zero.
+bool Unseal(const std::string& configFile, std::vector<unsigned char>& sealed, char* secret, std::size_t capacity) {
+  DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+  DATA_BLOB entropy = EntropyOf(configFile);
+  LocalBlob out;
+  if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+    return false;
+  }
+  const std::size_t length = out.blob.cbData;
+  // An answer holds no zero byte: the daemon would read less than was stored.
+  if (length == 0 || length >= capacity || std::memchr(out.blob.pbData, 0, length)) return false;
+  std::memcpy(secret, out.blob.pbData, length);
+  secret[length] = '\0';
+  return true;
+}
+
+// A configuration's key without values is removed with its last value.
+void RemoveKeyWhenEmpty(const std::string& configFile) {
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return;
+  DWORD values = 0;
+  DWORD subKeys = 0;
+  if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  key.reset();
+  if (values == 0 && subKeys == 0) RegDeleteKeyA(HKEY_CURRENT_USER, KeyOf(configFile).c_str());
+}
+
+// Under the policy nothing saved may stay, whichever configuration it belongs to.
+bool ForbiddenAndPurged() {
+  if (!SavingPasswordsForbidden()) return false;
+  RegDeleteTreeA(HKEY_CURRENT_USER, kCredentialsKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kCredentialsKey);
+  return true;
+}
+
+}  // namespace
+
+bool SavingPasswordsForbidden() {
+  RegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ) != ERROR_SUCCESS) return false;
+  std::string text;
+  if (ReadRegistryText(key.get(), kDisableSavePasswordsValue, text, 255) == 0) return false;
+  return FlagIsOn(text);
+}
+
+std::vector<unsigned char> SealSecret(const std::string& configFile, std::string_view secret) {
+  if (!UsableName(configFile) || secret.empty()) return {};
+  DATA_BLOB in{static_cast<DWORD>(secret.size()), reinterpret_cast<BYTE*>(const_cast<char*>(secret.data()))};
+  DATA_BLOB entropy = EntropyOf(configFile);
+  LocalBlob out;
+  if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) return {};
+  return std::vector<unsigned char>(out.blob.pbData, out.blob.pbData + out.blob.cbData);
+}
+
+bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std::vector<unsigned char>& sealed,
+                       const std::string& username) {
+  if (!UsableName(configFile) || sealed.empty() || sealed.size() > kMaxSealedBytes || ForbiddenAndPurged()) {
+    return false;
+  }
+  RegKey key;
+  if (key.Create(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_SET_VALUE) != ERROR_SUCCESS) return false;
+  if (kind == SecretKind::AuthPassword && !WriteRegistryText(key.get(), kAuthUsernameValue, username)) return false;
+  return RegSetValueExA(key.get(), SecretValueName(kind), 0, REG_BINARY, sealed.data(),
+                        static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+}
+
+bool LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity, char* username,
+                std::size_t usernameCapacity) {
+  if (!UsableName(configFile) || ForbiddenAndPurged()) return false;
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  if (!HasValue(key.get(), SecretValueName(kind))) return false;
+  std::vector<unsigned char> sealed = ReadSealed(key.get(), SecretValueName(kind));
+  bool opened = !sealed.empty() && Unseal(configFile, sealed, secret, capacity);
+  if (opened && kind == SecretKind::AuthPassword) {
+    std::string name;
+    opened = usernameCapacity > 0 && ReadRegistryText(key.get(), kAuthUsernameValue, name, usernameCapacity - 1) != 0;
+    if (opened) std::memcpy(username, name.c_str(), name.size() + 1);
+  }
+  if (opened) return true;
+  // What cannot answer the prompt is of no use to anyone: the dialog asks, and the value goes.
+  SecureZeroMemory(secret, capacity);
+  key.reset();
+  DeleteSavedSecret(configFile, kind);
+  return false;
+}
+
+bool HasSavedSecret(const std::string& configFile) {
+  if (!UsableName(configFile) || ForbiddenAndPurged()) return false;
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  return HasValue(key.get(), kPassphraseValue) || HasValue(key.get(), kAuthPasswordValue);
+}
+
+void DeleteSavedSecret(const std::string& configFile, SecretKind kind) {
+  if (!UsableName(configFile)) return;
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_SET_VALUE) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key.get(), SecretValueName(kind));
+  if (kind == SecretKind::AuthPassword) RegDeleteValueA(key.get(), kAuthUsernameValue);
+  key.reset();
+  RemoveKeyWhenEmpty(configFile);
+}
+
+void DeleteSavedSecrets(const std::string& configFile) {
+  for (const SecretKind kind : kSecretKinds) DeleteSavedSecret(configFile, kind);
+}
+
+}  // namespace corvix
