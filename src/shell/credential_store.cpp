@@ -105,6 +105,15 @@ bool ForbiddenAndPurged() {
 bool SavingPasswordsForbidden() {
   RegKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ) != ERROR_SUCCESS) return false;
+  // Administrators often deploy policies as numbers: a DWORD 1 forbids as the text "1" does.
+  DWORD type = 0;
+  DWORD number = 0;
+  DWORD size = sizeof number;
+  if (RegQueryValueExA(key.get(), kDisableSavePasswordsValue, nullptr, &type, reinterpret_cast<BYTE*>(&number),
+                       &size) == ERROR_SUCCESS &&
+      type == REG_DWORD) {
+    return number == 1;
+  }
   std::string text;
   if (ReadRegistryText(key.get(), kDisableSavePasswordsValue, text, 255) == 0) return false;
   return FlagIsOn(text);

@@ -94,7 +94,8 @@ bool Save(const std::string& configFile, SecretKind kind, const std::string& sec
 // there before, key included, is put back afterwards, so a value left by another program does not count.
 class PolicyValue {
  public:
-  explicit PolicyValue(const char* text) : hadKey_(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey)) {
+  explicit PolicyValue(const char* text, std::optional<DWORD> number = std::nullopt)
+      : hadKey_(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey)) {
     HKEY key = nullptr;
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     char before[64] = {};
@@ -105,7 +106,10 @@ class PolicyValue {
       before_ = std::string(before, size);
       beforeType_ = type;
     }
-    if (text) {
+    if (number) {
+      RegSetValueExA(key, kDisableSavePasswordsValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*number),
+                     sizeof *number);
+    } else if (text) {
       RegSetValueExA(key, kDisableSavePasswordsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                      static_cast<DWORD>(std::strlen(text) + 1));
     } else {
@@ -227,13 +231,15 @@ TEST_F(SavedPasswords, PasswordWithoutItsUserNameIsAbsentAndDeleted) {
 TEST_F(SavedPasswords, PolicyForbidsSavingAndDeletesWhatItFinds) {
   struct Case {
     const char* value;
+    std::optional<DWORD> number;  // the policy deployed as a DWORD instead
     bool forbidden;
   };
-  for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"", false}}) {
+  for (const Case& c : {Case{"1", {}, true}, Case{"0", {}, false}, Case{"", {}, false}, Case{"dword 1", 1, true},
+                        Case{"dword 0", 0, false}}) {
     SCOPED_TRACE(c.value);
     ASSERT_TRUE(Save(kOffice, SecretKind::Passphrase, "kept"));
     ASSERT_TRUE(Save(kOther, SecretKind::AuthPassword, "kept too", "carol"));
-    const PolicyValue policy(c.value);
+    const PolicyValue policy(c.value, c.number);
     EXPECT_EQ(SavingPasswordsForbidden(), c.forbidden);
     EXPECT_EQ(HasSavedSecret(kOffice), !c.forbidden);
     // Whatever is found goes, not only the configuration asked about.
