@@ -1,6 +1,8 @@
 // "--command VERB [NAME]": a second start hands one request to the running instance, prints the answer on
 // its standard output and ends with the answer's exit code; it never becomes an instance itself.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "command_caller.h"
 #include "e2e_fixture.h"
@@ -57,6 +59,70 @@ TEST_F(CommandTest, WithoutAnInstanceEndsWithThreeAndStartsNothing) {
   Expect("exit", 3, kNotRunning);
   EXPECT_TRUE(NoInstanceWindow()) << "the caller became an instance";
   EXPECT_TRUE(install_.Record("a.ovpn").empty()) << "a daemon was started";
+}
+
+// A window of the instance's class in this driver: one that answers every message as an unknown one, or
+// one whose thread never takes its messages.
+class StandIn {
+ public:
+  explicit StandIn(bool hung) : hung_(hung) {
+    thread_ = std::thread([this] { Run(); });
+    WaitUntil([this] { return ready_.load(); });
+  }
+  ~StandIn() {
+    release_.store(true);
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "Quenta-GUI";
+    RegisterClassExA(&windowClass);
+    window_ = CreateWindowExA(0, "Quenta-GUI", "OpenVPN", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+    ready_.store(true);
+    if (hung_) {
+      while (!release_.load()) Sleep(50);
+    } else {
+      MSG message;
+      while (!release_.load() && GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    }
+    DestroyWindow(window_);
+    window_ = nullptr;
+    UnregisterClassA("Quenta-GUI", GetModuleHandleA(nullptr));
+  }
+
+  bool hung_;
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> release_{false};
+  std::atomic<HWND> window_{nullptr};
+  std::thread thread_;
+};
+
+const char* const kNoAnswer = "CorVix GUI did not answer the command.\r\n";
+
+// Neither a window that does not know the request nor a hung one is taken for a "done", nor hangs the caller.
+TEST_F(CommandTest, AWindowThatDoesNotAnswerGivesFive) {
+  install_.WriteConfig("a.ovpn", kConnecting);
+  ASSERT_TRUE(NoInstanceWindow()) << "an instance of an earlier scenario is still running";
+  {
+    const StandIn unknowing(false);
+    Expect("exit", 5, kNoAnswer);
+    Expect("status a.ovpn", 5, kNoAnswer);
+  }
+  {
+    const StandIn hung(true);
+    const CallerResult result = RunCommand(install_.ProgramPath(), "connect a.ovpn", 40s);
+    ASSERT_TRUE(result.exitCode.has_value()) << "the caller hung with the instance";
+    EXPECT_EQ(*result.exitCode, 5u);
+    EXPECT_EQ(result.output, kNoAnswer);
+  }
+  EXPECT_TRUE(install_.Record("a.ovpn").empty());
 }
 
 struct UsageCase {
