@@ -184,6 +184,29 @@ TEST_F(CommandTest, ConnectStatusReconnectAndDisconnectActLikeTheMenu) {
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }
 
+// The caller is answered before the start asks its question; a second connect meanwhile finds the record busy.
+TEST_F(CommandTest, AConnectWaitingOnItsQuestionIsAnsweredAndASecondIsRefused) {
+  install_.WriteConfig("a.ovpn", std::string("log a-daemon.log\n") + kConnecting);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  Expect("connect a.ovpn", 0, "");
+  const MessageBoxSeen question =
+      ExpectBox(kProgramCaption,
+                "You have \"log\" or \"log-append\" in your CorVix config file. These options should not be used "
+                "with CorVix GUI as they prevents CorVix GUI from reading the log output of CorVix which is necessary "
+                "for correct operation of CorVix GUI. The log is always written to a logfile when CorVix GUI is beeing "
+                "used anyway, so you should remove this option.\n\nDo you want to proceed connecting anyway?");
+  ASSERT_NE(question.window, nullptr);
+  Expect("connect a.ovpn", 4, kRefused);
+  Expect("status a.ovpn", 0, "a.ovpn Connecting\r\n");
+  EXPECT_TRUE(install_.Record("a.ovpn").empty());
+
+  EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
+  EXPECT_TRUE(WaitForStatus("a.ovpn", "Connected"));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
 TEST_F(CommandTest, ReconnectOfAnIdleConnectionConnectsIt) {
   install_.WriteConfig("a.ovpn", kConnecting);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
