@@ -14,7 +14,7 @@ namespace {
 
 bool IsActive(int index) {
   ConnectionRecord& record = TheTable().records[index];
-  return record.state.load() != ConnectionState::Disconnected || IsBusy(record);
+  return RecordHasRun(record.state.load(), IsBusy(record));
 }
 
 // The menu's own commands, so a request does exactly what the tray would do.
@@ -35,7 +35,7 @@ void Carry(HWND mainWindow, RemoteAction action, int index) {
       return;
     case RemoteAction::DisconnectAll:
       for (int i = 0; i < TheTable().count.load(); ++i) {
-        // A stop of an idle record would leave it Disconnecting.
+        // A stop of a record without a run would leave it Disconnecting.
         if (IsActive(i)) SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(i));
       }
       return;

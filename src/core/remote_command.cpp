@@ -93,6 +93,10 @@ std::optional<int> FindConfigByName(const ConnectionTable& table, std::string_vi
   return std::nullopt;
 }
 
+bool RecordHasRun(ConnectionState state, bool busy) {
+  return busy || (state != ConnectionState::Disconnected && state != ConnectionState::Suspended);
+}
+
 RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly) {
   using A = RemoteAction;
   switch (verb) {

@@ -15,7 +15,7 @@ namespace corvix {
 inline constexpr const char* kRemoteCommandOption = "--command";
 
 // WM_COPYDATA's dwData of a request; any other tag is not ours.
-inline constexpr std::uint32_t kRemoteCommandTag = 0x43565843;  // "CXVC"
+inline constexpr std::uint32_t kRemoteCommandTag = 0x43565843;  // "CVXC"
 
 // A configuration's file name fits the table's 259 characters; a request holds a verb, a blank and the
 // name. Anything longer cannot name a configuration and is not read.
@@ -70,7 +70,11 @@ struct RemoteDecision {
   RemoteAction action = RemoteAction::Nothing;
 };
 
-// `active`: the record's state is not Disconnected or a start, run or restart of it is in progress.
+// Whether a record has a run a stop can reach: one in progress, or a state only a run sets. A Suspended
+// record's run has ended; a stop would leave it Disconnecting with nothing to end it.
+bool RecordHasRun(ConnectionState state, bool busy);
+
+// `active`: RecordHasRun for the named record.
 RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly);
 
 // The state a status request reports: a start in progress still reads Disconnected in the record.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace corvix {
 namespace {
 
@@ -155,6 +157,17 @@ TEST(DecideRemote, ActsLikeTheMenuAndRefusesWhatItCannotDo) {
         EncodeRemoteRequest({c.verb, "x"}) + (c.active ? " active" : " idle") + (c.serviceOnly ? " service-only" : "");
     EXPECT_EQ(decision.code, c.expected.code) << label;
     EXPECT_EQ(decision.action, c.expected.action) << label;
+  }
+}
+
+TEST(RecordHasRun, OnlyWhileAStopCanReachARun) {
+  const std::tuple<S, bool, bool> cases[] = {
+      {S::Disconnected, false, false}, {S::Disconnected, true, true},  {S::Connecting, false, true},
+      {S::Connected, false, true},     {S::Reconnecting, false, true}, {S::Disconnecting, false, true},
+      {S::Suspending, false, true},    {S::Suspended, false, false},   {S::Suspended, true, true},
+  };
+  for (const auto& [state, busy, hasRun] : cases) {
+    EXPECT_EQ(RecordHasRun(state, busy), hasRun) << StateWord(state) << (busy ? " busy" : "");
   }
 }
 
