@@ -6,6 +6,7 @@
 #include "connection_stop.h"
 #include "globals.h"
 #include "remote_command.h"
+#include "run_threads.h"
 #include "run_lifecycle.h"
 
 namespace corvix {
@@ -65,7 +66,8 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
     if (!index) return EncodeRemoteReply(RemoteExit::NoSuchConfig);
   }
   const bool active = index && IsActive(*index);
-  const RemoteDecision decision = DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only));
+  const RemoteDecision decision =
+      DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown());
   std::optional<ConnectionState> state;
   if (request.verb == RemoteVerb::Status) {
     ConnectionRecord& record = TheTable().records[*index];

@@ -97,18 +97,20 @@ bool RecordHasRun(ConnectionState state, bool busy) {
   return busy || (state != ConnectionState::Disconnected && state != ConnectionState::Suspended);
 }
 
-RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly) {
+RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding) {
   using A = RemoteAction;
   switch (verb) {
     case RemoteVerb::Status:
       return {RemoteExit::Done, A::Nothing};
     case RemoteVerb::Exit:
-      return {RemoteExit::Done, A::Exit};
+      // Already on its way out: a second destruction of the window must not begin.
+      return {RemoteExit::Done, programEnding ? A::Nothing : A::Exit};
     default:
       break;
   }
-  // In service-only mode the program starts and stops no daemon of its own.
-  if (serviceOnly) return {RemoteExit::Refused, A::Nothing};
+  // In service-only mode the program starts and stops no daemon of its own; while it ends, it starts none
+  // and stops every one itself.
+  if (serviceOnly || programEnding) return {RemoteExit::Refused, A::Nothing};
   switch (verb) {
     case RemoteVerb::Connect:
       return active ? RemoteDecision{RemoteExit::Refused, A::Nothing} : RemoteDecision{RemoteExit::Done, A::Connect};

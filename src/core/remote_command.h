@@ -74,8 +74,9 @@ struct RemoteDecision {
 // record's run has ended; a stop would leave it Disconnecting with nothing to end it.
 bool RecordHasRun(ConnectionState state, bool busy);
 
-// `active`: RecordHasRun for the named record.
-RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly);
+// `active`: RecordHasRun for the named record. `programEnding`: the main window is being destroyed (the
+// main thread still answers requests while it waits for the connections to end).
+RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding = false);
 
 // The state a status request reports: a start in progress still reads Disconnected in the record.
 ConnectionState ReportedState(ConnectionState state, bool busy);

@@ -253,6 +253,31 @@ TEST_F(CommandTest, ExitEndsTheProgramWithoutAskingAndStopsItsConnections) {
   EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
 }
 
+// The instance still answers while it waits for its connections to end: a second exit changes nothing, and
+// nothing new is started.
+TEST_F(CommandTest, RequestsWhileTheProgramEndsStartNothingAndASecondExitIsHarmless) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
+                       "#fake sleep 4000\n"
+                       "#fake wait\n");
+  install_.WriteConfig("b.ovpn", kConnecting);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "a");
+  ASSERT_TRUE(status.Exists());
+
+  CommandCaller first;
+  ASSERT_TRUE(first.Start(install_.ProgramPath(), "exit"));
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Waiting for CorVix to terminate...")) << ErrorSummary();
+  Expect("connect b.ovpn", 4, kRefused);
+  Expect("exit", 0, "");
+  EXPECT_EQ(first.Finish(), 0u) << first.Output();
+  const auto exitCode = program_->WaitForExit();
+  ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
+  EXPECT_EQ(*exitCode, 0u);
+  EXPECT_TRUE(install_.Record("b.ovpn").empty());
+  EXPECT_TRUE(boxes_.History().empty());
+}
+
 TEST_F(CommandTest, TwoConnectsAtOnceStartOneDaemon) {
   install_.WriteConfig("a.ovpn", kConnecting);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());

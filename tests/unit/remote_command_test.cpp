@@ -131,6 +131,7 @@ struct DecideCase {
   bool active;
   bool serviceOnly;
   RemoteDecision expected;
+  bool programEnding = false;
 };
 
 TEST(DecideRemote, ActsLikeTheMenuAndRefusesWhatItCannotDo) {
@@ -150,11 +151,17 @@ TEST(DecideRemote, ActsLikeTheMenuAndRefusesWhatItCannotDo) {
       {V::DisconnectAll, false, true, {E::Refused, A::Nothing}},
       {V::Status, false, true, {E::Done, A::Nothing}},
       {V::Exit, false, true, {E::Done, A::Exit}},
+      {V::Connect, false, false, {E::Refused, A::Nothing}, true},
+      {V::Reconnect, true, false, {E::Refused, A::Nothing}, true},
+      {V::Disconnect, true, false, {E::Refused, A::Nothing}, true},
+      {V::DisconnectAll, false, false, {E::Refused, A::Nothing}, true},
+      {V::Status, true, false, {E::Done, A::Nothing}, true},
+      {V::Exit, true, false, {E::Done, A::Nothing}, true},
   };
   for (const DecideCase& c : cases) {
-    const RemoteDecision decision = DecideRemote(c.verb, c.active, c.serviceOnly);
-    const std::string label =
-        EncodeRemoteRequest({c.verb, "x"}) + (c.active ? " active" : " idle") + (c.serviceOnly ? " service-only" : "");
+    const RemoteDecision decision = DecideRemote(c.verb, c.active, c.serviceOnly, c.programEnding);
+    const std::string label = EncodeRemoteRequest({c.verb, "x"}) + (c.active ? " active" : " idle") +
+                              (c.serviceOnly ? " service-only" : "") + (c.programEnding ? " ending" : "");
     EXPECT_EQ(decision.code, c.expected.code) << label;
     EXPECT_EQ(decision.action, c.expected.action) << label;
   }
