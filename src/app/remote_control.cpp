@@ -6,8 +6,8 @@
 #include "connection_stop.h"
 #include "globals.h"
 #include "remote_command.h"
-#include "run_threads.h"
 #include "run_lifecycle.h"
+#include "run_threads.h"
 
 namespace corvix {
 
