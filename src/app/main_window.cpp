@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "owner_drawn_entries.h"
 #include "proxy_dialog.h"
+#include "remote_control.h"
 #include "run_threads.h"
 #include "saved_password_menu.h"
 #include "saved_secrets.h"
@@ -34,10 +35,10 @@ constexpr DWORD kServiceEndWaitMs = 5000;
 UINT g_taskbarCreatedMessage = 0;
 bool g_taskbarCreatedAllowed = false;
 
-// An elevated program does not get the shell's "TaskbarCreated" broadcast from its lower integrity
-// level unless it lets that message through; without it the tray icon is lost when Explorer restarts.
-// Older systems (and Wine) may not offer the filter; then nothing filters the message either.
-bool AllowTaskbarCreated(HWND window, UINT message) {
+// An elevated program gets no message from a lower integrity level that it does not let through: not the
+// shell's "TaskbarCreated" broadcast (the tray icon would be lost when Explorer restarts), nor a caller's
+// "--command" request. Older systems (and Wine) may not offer the filter; then nothing filters either.
+bool AllowThroughFilter(HWND window, UINT message) {
   using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
   constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
   const auto filter = reinterpret_cast<FilterFunction>(
@@ -107,7 +108,8 @@ void OnCommand(HWND window, unsigned id) {
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
   g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-  g_taskbarCreatedAllowed = AllowTaskbarCreated(window, g_taskbarCreatedMessage);
+  g_taskbarCreatedAllowed = AllowThroughFilter(window, g_taskbarCreatedMessage);
+  AllowThroughFilter(window, WM_COPYDATA);
   BuildTrayMenus();
   SetWindowIcons();
   AddTrayIcon();
@@ -174,6 +176,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       OnCommand(window, LOWORD(wParam));
       return 0;
+    case WM_COPYDATA:
+      return OnRemoteCommand(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_POWERBROADCAST:
       OnPowerBroadcast(wParam);
       return 0;

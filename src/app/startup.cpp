@@ -19,6 +19,8 @@
 #include "package_import.h"
 #include "program_association.h"
 #include "proxy_settings_store.h"
+#include "remote_caller.h"
+#include "remote_command.h"
 #include "resource_ids.h"
 #include "connection_stop.h"
 #include "settings_store.h"
@@ -68,7 +70,7 @@ void ParseCommandLine() {
     case CommandLineOutcome::Kind::Continue:
       return;
     case CommandLineOutcome::Kind::ShowUsage: {
-      const std::string usage = LoadMessageText(1401, 5000);
+      const std::string usage = LoadMessageText(1401, 5000) + LoadMessageText(1406);
       const std::string title = LoadMessageText(1402);
       MessageBoxA(nullptr, usage.c_str(), title.c_str(), MB_OK);
       EndStartup(2);
@@ -137,6 +139,8 @@ int RunStartupSteps(HINSTANCE instance) {
     SilenceMessages();
     EndStartup(ReadSettings() ? 0 : 1);
   }
+  // A request for the running instance: no settings, no message box, never a second instance.
+  if (IsRemoteCommandRun(ProgramArguments())) EndStartup(RunRemoteCommand(ProgramArguments()));
   LoadRichEditLibrary();
   CheckShellVersion();
   ParseCommandLine();

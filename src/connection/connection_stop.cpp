@@ -61,6 +61,11 @@ void WaitUntil(int attempts, DWORD pause, Done done) {
 
 void StopConnection(int index) { Stop(index, StepOn::Worker); }
 
+void ReconnectConnection(int index) {
+  RecordOf(index).restart = true;
+  StopConnection(index);
+}
+
 void SuspendConnection(int index) {
   const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Suspending);
   if (!request.hasExitEvent) return;

@@ -7,6 +7,8 @@ namespace corvix {
 // Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end. On
 // the main thread the script runs on a worker of its own, so that the windows and the tray go on.
 void StopConnection(int index);
+// Stops the run of `index` and starts it again once it has ended (the status window's Reconnect).
+void ReconnectConnection(int index);
 // Asks the daemon to exit because the computer goes to sleep; it is started again on resume.
 void SuspendConnection(int index);
 // Stops every active connection and waits up to 20 x 250 ms for them to end.

@@ -84,7 +84,9 @@ const std::string kUsageText =
     "--show_script_window\t: 0=Hide Script execution window, 1=Show it.\n--passphrase_attempts\t: Number of "
     "passphrase attempts to allow.\n--connectscript_timeout\t: Time to wait for connect script to finish.\n"
     "--disconnectscript_timeout\t: Time to wait for disconnect script to finish.\n--preconnectscript_timeout\t: "
-    "Time to wait for preconnect script to finish.\n";
+    "Time to wait for preconnect script to finish.\n"
+    "\nControl the running CorVix GUI:\n--command verb [cnn]\t: connect cnn, disconnect cnn, reconnect cnn, "
+    "disconnect_all,\n\t\t\t   status cnn (prints its state) or exit.\n";
 
 TEST_P(CommandLineTest, ShowsItsMessageAndEndsWithItsExitCode) {
   const CommandLineCase& scenario = GetParam();

@@ -1,0 +1,83 @@
+#include "remote_control.h"
+
+#include <optional>
+#include <string_view>
+
+#include "connection_stop.h"
+#include "globals.h"
+#include "remote_command.h"
+#include "run_lifecycle.h"
+#include "run_threads.h"
+
+namespace corvix {
+
+namespace {
+
+bool IsActive(int index) {
+  ConnectionRecord& record = TheTable().records[index];
+  return RecordHasRun(record.state.load(), IsBusy(record));
+}
+
+// The menu's own commands, so a request does exactly what the tray would do.
+void SendMenuCommand(HWND mainWindow, unsigned id) { SendMessageA(mainWindow, WM_COMMAND, id, 0); }
+
+void Carry(HWND mainWindow, RemoteAction action, int index) {
+  switch (action) {
+    case RemoteAction::Nothing:
+      return;
+    case RemoteAction::Connect:
+      SendMenuCommand(mainWindow, 300 + static_cast<unsigned>(index));
+      return;
+    case RemoteAction::Disconnect:
+      SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(index));
+      return;
+    case RemoteAction::Reconnect:
+      ReconnectConnection(index);
+      return;
+    case RemoteAction::DisconnectAll:
+      for (int i = 0; i < TheTable().count.load(); ++i) {
+        // A stop of a record without a run would leave it Disconnecting.
+        if (IsActive(i)) SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(i));
+      }
+      return;
+    case RemoteAction::Exit:
+      // No question: the caller asked for the end. Destroying the window stops every connection as at
+      // any exit.
+      DestroyWindow(mainWindow);
+      return;
+  }
+}
+
+}  // namespace
+
+LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
+  if (data == nullptr || data->dwData != kRemoteCommandTag) return FALSE;
+  // Any process on the desktop can send this: nothing is read beyond cbData, nor more than a request holds.
+  if (data->lpData == nullptr || data->cbData == 0 || data->cbData > kRemotePayloadCapacity) {
+    return EncodeRemoteReply(RemoteExit::Usage);
+  }
+  const RemoteParse parsed = DecodeRemoteRequest({static_cast<const char*>(data->lpData), data->cbData});
+  if (!parsed.request) return EncodeRemoteReply(parsed.failure);
+  const RemoteRequest& request = *parsed.request;
+
+  std::optional<int> index;
+  if (!request.name.empty()) {
+    index = FindConfigByName(TheTable(), request.name);
+    if (!index) return EncodeRemoteReply(RemoteExit::NoSuchConfig);
+  }
+  const bool active = index && IsActive(*index);
+  const RemoteDecision decision =
+      DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown());
+  std::optional<ConnectionState> state;
+  if (request.verb == RemoteVerb::Status) {
+    ConnectionRecord& record = TheTable().records[*index];
+    state = ReportedState(record.state.load(), IsBusy(record));
+  }
+  const LRESULT reply = EncodeRemoteReply(decision.code, state);
+  // The caller has its answer before a start's question or script can keep the main thread.
+  ReplyMessage(reply);
+  Carry(mainWindow, decision.action, index.value_or(-1));
+  return reply;
+}
+
+}  // namespace corvix
