@@ -164,8 +164,7 @@ BOOL OnCommand(HWND dialog, WORD id) {
       return TRUE;
     case IDC_RECONNECT:
       FocusLog(dialog);
-      TheTable().records[index].restart = true;
-      StopConnection(index);
+      ReconnectConnection(index);
       return TRUE;
     case IDC_HIDE:
       CloseOrHide(dialog);

@@ -84,6 +84,10 @@ bool AnyRecordBusy(ConnectionTable& table) {
 
 StopRequest RequestStop(ConnectionRecord& record, ConnectionState target) {
   Lock lock(record.runLock);
+  // A record with nothing running has nothing to stop: marked Disconnecting it could never start again.
+  if (!record.busy && record.exit_event.load() == nullptr && record.state.load() == ConnectionState::Disconnected) {
+    return StopRequest{record.run, false, false};
+  }
   record.state = target;
   if (target == ConnectionState::Suspending) record.restart = true;
   if (record.busy) record.stopRun = record.run;

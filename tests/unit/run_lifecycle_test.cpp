@@ -241,6 +241,13 @@ TEST_F(RunLifecycle, AStopWithoutADaemonTakesNoDisconnectStep) {
   EXPECT_FALSE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
 }
 
+TEST_F(RunLifecycle, AStopOfAnIdleRecordLeavesItFreeToStart) {
+  const StopRequest stop = RequestStop(Record(0), S::Disconnecting);
+  EXPECT_FALSE(stop.hasExitEvent || stop.takesDisconnectStep);
+  EXPECT_EQ(Record(0).state.load(), S::Disconnected);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Claimed);
+}
+
 // The connect step adds its routes and timers only for the record's current run that goes on.
 TEST_F(RunLifecycle, ARunGoesOnUntilItIsStoppedOrOver) {
   const RunId run = Launch(0);
