@@ -28,7 +28,8 @@ STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes);
 
 // Starts `exePath` so that it inherits only the given standard handles and nothing else this process
 // holds; other connections' pipe ends and events stay out of it. `environment` is an ANSI block, or
-// nullptr for this process's own.
+// nullptr for this process's own. A failure that may pass is tried again twice, 100 ms apart; on failure
+// the last error is the last attempt's.
 bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD creationFlags, const char* folder,
                                  STARTUPINFOA& startup, PROCESS_INFORMATION& process,
                                  const char* environment = nullptr);

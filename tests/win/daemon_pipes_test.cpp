@@ -4,6 +4,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 #include "read_daemon_line.h"
 #include "win_test_support.h"
@@ -107,6 +108,49 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
   pipes.outputWrite.reset();
   EXPECT_EQ(ReadDaemonLine(read, 0, buffer, line), ReadResult::Closed);
   EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+std::string ChildBesideTheTests() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1) + "command_child.exe";
+}
+
+// A program file held open for a moment (a scanner reading it) starts once it is let go; a missing one
+// fails at once, with its own error.
+TEST_F(DaemonPipesTest, AStartThatFailsForAMomentIsTriedAgainAndAMissingProgramIsNot) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string held = std::string(temp) + "corvix_held_child.exe";
+  ASSERT_TRUE(CopyFileA(ChildBesideTheTests().c_str(), held.c_str(), FALSE));
+  win::UniqueHandle holder(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.valid());
+  std::thread release([&] {
+    Sleep(60);
+    holder.reset();
+  });
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string commandLine = "command_child lines";
+  const bool started = CreateProcessWithStdHandles(held.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr,
+                                                   startup, process);
+  release.join();
+  EXPECT_TRUE(started) << GetLastError();
+  if (started) {
+    win::UniqueHandle child(process.hProcess);
+    win::UniqueHandle thread(process.hThread);
+    EXPECT_EQ(WaitForSingleObject(child.get(), 10000), WAIT_OBJECT_0);
+  }
+  DeleteFileA(held.c_str());
+
+  const std::string missing = std::string(temp) + "corvix_no_such_child.exe";
+  const DWORD before = GetTickCount();
+  EXPECT_FALSE(CreateProcessWithStdHandles(missing.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr, startup,
+                                           process));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LT(GetTickCount() - before, 100u) << "a missing program was tried again";
 }
 
 }  // namespace
