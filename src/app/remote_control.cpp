@@ -18,6 +18,11 @@ bool IsActive(int index) {
   return RecordHasRun(record.state.load(), IsBusy(record));
 }
 
+// A suspended connection has no run but would come back on wake: a stop ends its suspension.
+bool HasSomethingToStop(int index) {
+  return IsActive(index) || TheTable().records[index].state.load() == ConnectionState::Suspended;
+}
+
 // The menu's own commands, so a request does exactly what the tray would do.
 void SendMenuCommand(HWND mainWindow, unsigned id) { SendMessageA(mainWindow, WM_COMMAND, id, 0); }
 
@@ -36,8 +41,7 @@ void Carry(HWND mainWindow, RemoteAction action, int index) {
       return;
     case RemoteAction::DisconnectAll:
       for (int i = 0; i < TheTable().count.load(); ++i) {
-        // A stop of a record without a run would leave it Disconnecting.
-        if (IsActive(i)) SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(i));
+        if (HasSomethingToStop(i)) SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(i));
       }
       return;
     case RemoteAction::Exit:
@@ -65,7 +69,8 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
     index = FindConfigByName(TheTable(), request.name);
     if (!index) return EncodeRemoteReply(RemoteExit::NoSuchConfig);
   }
-  const bool active = index && IsActive(*index);
+  const bool active =
+      index && (request.verb == RemoteVerb::Disconnect ? HasSomethingToStop(*index) : IsActive(*index));
   const RemoteDecision decision =
       DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown());
   std::optional<ConnectionState> state;

@@ -41,6 +41,13 @@ enum class StepOn { Worker, Caller };
 
 void Stop(int index, StepOn where) {
   const StopRequest request = RequestStop(RecordOf(index), ConnectionState::Disconnecting);
+  if (request.endedSuspension) {
+    // The suspended run's window has nothing more to show.
+    if (HWND window = StatusWindowOf(index)) PostMessageA(window, WM_CLOSE, 0, 0);
+    TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
+    RefreshTray();
+    return;
+  }
   // A second Disconnect of the run (tray and status window, or both at once) leaves the step to the first,
   // which signals the exit once its script is done.
   if (!request.hasExitEvent || !request.takesDisconnectStep) return;

@@ -71,10 +71,11 @@ struct RemoteDecision {
 };
 
 // Whether a record has a run a stop can reach: one in progress, or a state only a run sets. A Suspended
-// record's run has ended; a stop would leave it Disconnecting with nothing to end it.
+// record's run has ended: a Connect starts a new one.
 bool RecordHasRun(ConnectionState state, bool busy);
 
-// `active`: RecordHasRun for the named record. `programEnding`: the main window is being destroyed (the
+// `active`: RecordHasRun for the named record; for a disconnect, a Suspended record counts as well.
+// `programEnding`: the main window is being destroyed (the
 // main thread still answers requests while it waits for the connections to end).
 RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding = false);
 

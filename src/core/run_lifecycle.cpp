@@ -84,9 +84,17 @@ bool AnyRecordBusy(ConnectionTable& table) {
 
 StopRequest RequestStop(ConnectionRecord& record, ConnectionState target) {
   Lock lock(record.runLock);
-  // A record with nothing running has nothing to stop: marked Disconnecting it could never start again.
-  if (!record.busy && record.exit_event.load() == nullptr && record.state.load() == ConnectionState::Disconnected) {
-    return StopRequest{record.run, false, false};
+  // A record with nothing running has nothing to stop: marked Disconnecting, nothing would ever settle it.
+  const ConnectionState state = record.state.load();
+  if (!record.busy && record.exit_event.load() == nullptr &&
+      (state == ConnectionState::Disconnected || state == ConnectionState::Suspended)) {
+    StopRequest request{record.run, false, false};
+    if (state == ConnectionState::Suspended && target == ConnectionState::Disconnecting) {
+      record.state = ConnectionState::Disconnected;
+      record.restart = false;
+      request.endedSuspension = true;
+    }
+    return request;
   }
   record.state = target;
   if (target == ConnectionState::Suspending) record.restart = true;

@@ -47,10 +47,14 @@ struct StopRequest {
   // The first stop of this run: only it takes the disconnect step (script, exclude routes, timers), however
   // many Disconnects arrive.
   bool takesDisconnectStep = false;
+  // A stop of a suspended record with nothing running: it is Disconnected now, and its window of the
+  // suspended run is left for the caller to close.
+  bool endedSuspension = false;
 };
 
 // Moves the record to Disconnecting (a stop) or Suspending with `restart` set (a suspend), and remembers
-// that the record's run was asked to end.
+// that the record's run was asked to end. A record with nothing running is left as it is, except that a
+// stop ends a suspension: the record becomes Disconnected and will not come back on resume.
 StopRequest RequestStop(ConnectionRecord& record, ConnectionState target);
 
 // The run is the record's current one, still going and not asked to stop: its connect step may add its

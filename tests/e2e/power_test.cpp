@@ -1,6 +1,7 @@
 // Sleep and wake: every kind of wake notice brings suspended connections back, once.
 #include <vector>
 
+#include "command_caller.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -62,6 +63,39 @@ TEST_F(PowerTest, WithoutDisconnectOnSuspendSleepAndWakeChangeNothing) {
   EXPECT_EQ(status.StateLine(), "Current State: Connected");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty());
+}
+
+// A connection disconnected while it sleeps stays disconnected: its window goes, its state says so, and
+// the wake brings back only the one still suspended.
+TEST_F(PowerTest, ADisconnectWhileSuspendedEndsTheSuspension) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"disconnect_on_suspend", "1"}});
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  install_.WriteConfig("b.ovpn", kConnectedConfig);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow a = ConnectAndWait(0, "a");
+  const StatusWindow b = ConnectAndWait(1, "b");
+  ASSERT_TRUE(a.Exists() && b.Exists());
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMSUSPEND));
+  ASSERT_TRUE(a.WaitForStateLine("Current State: Suspended")) << a.StateLine() << "; " << ErrorSummary();
+  ASSERT_TRUE(b.WaitForStateLine("Current State: Suspended")) << b.StateLine();
+
+  const CallerResult disconnect = RunCommand(install_.ProgramPath(), "disconnect a.ovpn");
+  ASSERT_EQ(disconnect.exitCode, 0u) << disconnect.output;
+  EXPECT_TRUE(WaitUntil([&] { return !a.Exists(); })) << "the suspended run's window stayed";
+  const CallerResult status = RunCommand(install_.ProgramPath(), "status a.ovpn");
+  EXPECT_EQ(status.output, "a.ovpn Disconnected\r\n");
+
+  ASSERT_TRUE(program_->PostPowerBroadcast(PBT_APMRESUMEAUTOMATIC));
+  ASSERT_TRUE(WaitForRecordLines("b.ovpn", "cmdline", 2)) << ErrorSummary();
+  EXPECT_TRUE(b.WaitForStateLine("Current State: Connected")) << b.StateLine();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u) << "the wake brought a back";
+  EXPECT_EQ(RunCommand(install_.ProgramPath(), "status a.ovpn").output, "a.ovpn Disconnected\r\n");
+  // Free to start again.
+  const StatusWindow again = ConnectAndWait(0, "a");
+  EXPECT_TRUE(again.Exists());
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }
 
 }  // namespace

@@ -241,11 +241,40 @@ TEST_F(RunLifecycle, AStopWithoutADaemonTakesNoDisconnectStep) {
   EXPECT_FALSE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
 }
 
-TEST_F(RunLifecycle, AStopOfAnIdleRecordLeavesItFreeToStart) {
-  const StopRequest stop = RequestStop(Record(0), S::Disconnecting);
-  EXPECT_FALSE(stop.hasExitEvent || stop.takesDisconnectStep);
-  EXPECT_EQ(Record(0).state.load(), S::Disconnected);
-  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Claimed);
+// Nothing runs, so nothing would ever move a record left Disconnecting or Suspending on.
+TEST_F(RunLifecycle, AStopOrSuspendOfAnIdleRecordLeavesItSettled) {
+  const struct {
+    S before;
+    S target;
+    S after;
+    bool endedSuspension;
+  } cases[] = {
+      {S::Disconnected, S::Disconnecting, S::Disconnected, false},
+      {S::Disconnected, S::Suspending, S::Disconnected, false},
+      {S::Suspended, S::Disconnecting, S::Disconnected, true},
+      {S::Suspended, S::Suspending, S::Suspended, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.before) << " -> " << static_cast<int>(c.target));
+    if (c.before == S::Suspended) {
+      // A connected run that a suspend ended.
+      const RunId run = Launch(0);
+      BeginMonitoring(Record(0), run);
+      ASSERT_TRUE(MarkRunConnected(Record(0), run, S::Connecting));
+      RequestStop(Record(0), S::Suspending);
+      EndDaemon(0);
+      ASSERT_EQ(EndRun(Record(0), run, 3, true), RunEnd::Suspended);
+    }
+    const StopRequest stop = RequestStop(Record(0), c.target);
+    EXPECT_FALSE(stop.hasExitEvent || stop.takesDisconnectStep);
+    EXPECT_EQ(stop.endedSuspension, c.endedSuspension);
+    EXPECT_EQ(Record(0).state.load(), c.after);
+    EXPECT_EQ(Record(0).restart.load(), c.after == S::Suspended) << "a resume would bring it back";
+    const Claim claim = ClaimFreshRun(*table_, 0);
+    EXPECT_EQ(claim.result, ClaimResult::Claimed);
+    ReleaseRun(Record(0), claim.run);
+    Record(0).state = S::Disconnected;
+  }
 }
 
 // The connect step adds its routes and timers only for the record's current run that goes on.
