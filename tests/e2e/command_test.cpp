@@ -278,6 +278,26 @@ TEST_F(CommandTest, RequestsWhileTheProgramEndsStartNothingAndASecondExitIsHarml
   EXPECT_TRUE(boxes_.History().empty());
 }
 
+// An exit that arrives while a connect is still starting its daemon (before the window, the monitor, the
+// 250 ms pause) leaves no daemon behind.
+TEST_F(CommandTest, AnExitRightAfterAConnectLeavesNoDaemon) {
+  install_.WriteConfig("a.ovpn", kConnecting);
+  for (const DWORD pauseMs : {0u, 60u, 150u, 260u}) {
+    SCOPED_TRACE(testing::Message() << pauseMs << " ms between the two");
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    Expect("connect a.ovpn", 0, "");
+    Sleep(pauseMs);
+    Expect("exit", 0, "");
+    const auto exitCode = program_->WaitForExit();
+    ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
+    EXPECT_EQ(*exitCode, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }))
+        << "a daemon outlived the program";
+    EXPECT_TRUE(boxes_.History().empty()) << ErrorSummary();
+    EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), install_.RecordValues("a.ovpn", "exit").size());
+  }
+}
+
 TEST_F(CommandTest, TwoConnectsAtOnceStartOneDaemon) {
   install_.WriteConfig("a.ovpn", kConnecting);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
