@@ -11,6 +11,7 @@
 #include "connection_hooks.h"
 #include "globals.h"
 #include "messages.h"
+#include "process_start.h"
 #include "script_paths.h"
 #include "sent_message_wait.h"
 #include "status_window.h"
@@ -56,10 +57,11 @@ UniqueHandle StartScript(int index, const std::string& path) {
   const DWORD flags = FirstChar(TheSettings().show_script_window) == '1' ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
   const std::string& folder = TheTable().records[index].config_dir;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    return UniqueHandle();
-  }
+  const bool started = win::StartProcessRetrying([&] {
+    return CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  });
+  if (!started) return UniqueHandle();
   CloseHandle(process.hThread);
   return UniqueHandle(process.hProcess);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "process_start.h"
 
 namespace corvix {
 
@@ -49,30 +50,6 @@ bool Fail(UINT messageId) {
 struct AttributeListDeleter {
   void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const { DeleteProcThreadAttributeList(list); }
 };
-
-// A start can fail for a moment (a scanner holding the file, a loader that lost a race for its address
-// space) and then succeed: such a failure is tried again before it is reported.
-constexpr int kStartAttempts = 3;
-constexpr DWORD kStartRetryPauseMs = 100;
-
-// Failures that say the program, its folder or the request is wrong: trying again cannot change them.
-bool MayPassOnRetry(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_FORMAT:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BAD_EXE_FORMAT:
-    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-    case ERROR_DIRECTORY:
-      return false;
-    default:
-      return true;
-  }
-}
 
 }  // namespace
 
@@ -125,18 +102,10 @@ bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD c
   extended.StartupInfo.cb = sizeof extended;
   extended.lpAttributeList = list;
   const char* currentFolder = (folder && *folder) ? folder : nullptr;
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(exePath, commandLine, nullptr, nullptr, TRUE, creationFlags | EXTENDED_STARTUPINFO_PRESENT,
-                       const_cast<char*>(environment), currentFolder, &extended.StartupInfo, &process)) {
-      return true;
-    }
-    const DWORD error = GetLastError();
-    if (attempt == kStartAttempts || !MayPassOnRetry(error)) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(kStartRetryPauseMs);
-  }
+  return win::StartProcessRetrying([&] {
+    return CreateProcessA(exePath, commandLine, nullptr, nullptr, TRUE, creationFlags | EXTENDED_STARTUPINFO_PRESENT,
+                          const_cast<char*>(environment), currentFolder, &extended.StartupInfo, &process);
+  });
 }
 
 }  // namespace corvix

@@ -1,5 +1,7 @@
 #include "command_caller.h"
 
+#include "process_start.h"
+
 namespace e2e {
 
 CommandCaller::~CommandCaller() {
@@ -24,8 +26,10 @@ bool CommandCaller::Start(const std::string& exePath, const std::string& argumen
   std::string commandLine = "\"" + exePath + "\" --command " + arguments;
   const std::string folder = exePath.substr(0, exePath.find_last_of('\\'));
   PROCESS_INFORMATION process = {};
-  const bool started = CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder.c_str(), &startup, &process) != 0;
+  const bool started = corvix::win::StartProcessRetrying([&] {
+    return CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                          &startup, &process);
+  });
   // Only the child holds the write end now: the pipe ends when the child does.
   CloseHandle(outputWrite);
   if (!started) return false;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "process_start.h"
+
 namespace e2e {
 
 namespace {
@@ -80,8 +82,11 @@ bool Program::Start(const std::string& exePath, const std::string& arguments, co
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                      &startup, &info)) {
+  // The program's own retry: a start that fails for a moment under Wine is no finding of a scenario.
+  if (!corvix::win::StartProcessRetrying([&] {
+        return CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder.c_str(), &startup, &info);
+      })) {
     return false;
   }
   CloseHandle(info.hThread);
