@@ -126,6 +126,17 @@ class SavedPasswordTest : public E2eTest {
     ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
   }
 
+  // Starts the program and connects a, with every answer typed and its box ticked, until the tunnel is up.
+  void LaunchAndConnectSavingEverything(StatusWindow& status) {
+    install_.WriteConfig("a.ovpn", kAllPrompts);
+    Go();
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    status = Connect(0, "a");
+    ASSERT_TRUE(status.Exists()) << ErrorSummary();
+    ASSERT_NO_FATAL_FAILURE(TypeAnswers(true, true));
+    ASSERT_TRUE(WaitUntilSettled(status)) << status.StateLine() << "; " << ErrorSummary();
+  }
+
   // Connects a and waits for Connected, noting whether any prompt dialog showed on the way.
   StatusWindow ConnectWatchingForDialogs(bool& dialogSeen) {
     const StatusWindow status = Connect(0, "a");
@@ -146,13 +157,8 @@ class SavedPasswordTest : public E2eTest {
 const std::vector<std::string> kTypedBytes = {"k\\x82y pass\\r\\n", "alice\\r\\n", "pa\\xE1wort\\r\\n"};
 
 TEST_F(SavedPasswordTest, TickedAnswersAreSavedSealedAndAnswerTheNextConnectWithoutADialog) {
-  install_.WriteConfig("a.ovpn", kAllPrompts);
-  Go();
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow first = Connect(0, "a");
-  ASSERT_TRUE(first.Exists()) << ErrorSummary();
-  ASSERT_NO_FATAL_FAILURE(TypeAnswers(true, true));
-  ASSERT_TRUE(WaitUntilSettled(first)) << first.StateLine() << "; " << ErrorSummary();
+  StatusWindow first;
+  ASSERT_NO_FATAL_FAILURE(LaunchAndConnectSavingEverything(first));
 
   // Sealed: neither secret is in the registry as typed or as sent; the user name may be.
   const auto passphrase = ReadSaved("a.ovpn", "passphrase");
@@ -242,12 +248,8 @@ TEST_F(SavedPasswordTest, RefusedSavedPasswordIsDeletedAndTheDialogAsksAgain) {
 
 // Forget deletes what is saved; a Forget while a ticked answer waits for its connect wins over it.
 TEST_F(SavedPasswordTest, ForgetSavedPasswordDeletesItEvenWhileASaveIsPending) {
-  install_.WriteConfig("a.ovpn", kAllPrompts);
-  Go();
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow first = Connect(0, "a");
-  ASSERT_NO_FATAL_FAILURE(TypeAnswers(true, true));
-  ASSERT_TRUE(WaitUntilSettled(first)) << first.StateLine() << "; " << ErrorSummary();
+  StatusWindow first;
+  ASSERT_NO_FATAL_FAILURE(LaunchAndConnectSavingEverything(first));
   ASSERT_TRUE(AnythingSaved());
 
   ASSERT_TRUE(Command(kForgetFirst));
@@ -270,12 +272,8 @@ TEST_F(SavedPasswordTest, ForgetSavedPasswordDeletesItEvenWhileASaveIsPending) {
 // The policy: a saved password is neither used nor kept, the box is hidden, and a box ticked anyway
 // saves nothing.
 TEST_F(SavedPasswordTest, PolicyHidesTheBoxAndDeletesTheSavedPassword) {
-  install_.WriteConfig("a.ovpn", kAllPrompts);
-  Go();
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow first = Connect(0, "a");
-  ASSERT_NO_FATAL_FAILURE(TypeAnswers(true, true));
-  ASSERT_TRUE(WaitUntilSettled(first)) << first.StateLine() << "; " << ErrorSummary();
+  StatusWindow first;
+  ASSERT_NO_FATAL_FAILURE(LaunchAndConnectSavingEverything(first));
   ASSERT_TRUE(AnythingSaved());
   ASSERT_NO_FATAL_FAILURE(DisconnectAndWait(first, 1));
 
