@@ -7,6 +7,11 @@
 namespace e2e {
 namespace {
 
+const char* const kConnectedConfig =
+    "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+    "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
+    "#fake wait\n";
+
 class ScriptTest : public E2eTest {
  protected:
   void SetUp() override {
@@ -61,12 +66,17 @@ class ScriptTest : public E2eTest {
     });
   }
   void Go(const std::string& folder, const std::string& name) const { WriteWholeFile(folder + "\\" + name, "go"); }
-};
 
-const char* const kConnectedConfig =
-    "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
-    "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
-    "#fake wait\n";
+  // Connects a, whose disconnect script notes "down" in `folder` and then waits for "go-down".
+  void ConnectWithAWaitingDisconnectScript(const std::string& folder, StatusWindow& status) {
+    UseScriptSettings("10", "10", "60");
+    install_.WriteConfig("a.ovpn", kConnectedConfig);
+    WriteScript(folder, "a_down.bat", {"note events.txt down", "waitfor go-down 50000"});
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    status = ConnectAndWait(0, "a");
+    ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  }
+};
 
 TEST_F(ScriptTest, EachScriptRunsAtItsMoment) {
   UseScriptSettings("60", "60", "60");
@@ -110,13 +120,9 @@ TEST_F(ScriptTest, EachScriptRunsAtItsMoment) {
 // However many Disconnects a run gets, its disconnect step runs once: the tray's, then the status
 // window's while the script still runs.
 TEST_F(ScriptTest, TwoDisconnectsRunTheDisconnectScriptOnce) {
-  UseScriptSettings("10", "10", "60");
   const std::string folder = install_.ConfigFolder();
-  install_.WriteConfig("a.ovpn", kConnectedConfig);
-  WriteScript(folder, "a_down.bat", {"note events.txt down", "waitfor go-down 50000"});
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow status = ConnectAndWait(0, "a");
-  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  StatusWindow status;
+  ASSERT_NO_FATAL_FAILURE(ConnectWithAWaitingDisconnectScript(folder, status));
   ASSERT_TRUE(Command(500));
   ASSERT_TRUE(WaitUntil([&] { return status.Visible(); })) << ErrorSummary();
 
@@ -136,13 +142,9 @@ TEST_F(ScriptTest, TwoDisconnectsRunTheDisconnectScriptOnce) {
 
 // The tray's Disconnect and the status window's arrive at once, on two threads: still one script.
 TEST_F(ScriptTest, TwoDisconnectsAtOnceRunTheDisconnectScriptOnce) {
-  UseScriptSettings("10", "10", "60");
   const std::string folder = install_.ConfigFolder();
-  install_.WriteConfig("a.ovpn", kConnectedConfig);
-  WriteScript(folder, "a_down.bat", {"note events.txt down", "waitfor go-down 50000"});
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow status = ConnectAndWait(0, "a");
-  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  StatusWindow status;
+  ASSERT_NO_FATAL_FAILURE(ConnectWithAWaitingDisconnectScript(folder, status));
 
   ASSERT_TRUE(status.Click(kDisconnectButton));
   ASSERT_TRUE(Command(400));
