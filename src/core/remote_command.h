@@ -75,8 +75,8 @@ struct RemoteDecision {
 bool RecordHasRun(ConnectionState state, bool busy);
 
 // `active`: RecordHasRun for the named record; for a disconnect, a Suspended record counts as well.
-// `programEnding`: the main window is being destroyed (the
-// main thread still answers requests while it waits for the connections to end).
+// `programEnding`: the main window is being destroyed (the main thread still answers requests while it
+// waits for the connections to end).
 RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding = false);
 
 // The state a status request reports: a start in progress still reads Disconnected in the record.
