@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   long lines = 0;
   double firstLine = 0;
   double finish = 0;
-  while (corvix::ReadDaemonLine(pipes.outputRead.get(), 0, buffer, line) == corvix::ReadResult::Line) {
+  while (corvix::ReadDaemonLine(pipes.outputRead.get(), buffer, line, nullptr) == corvix::ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
     if (firstLine == 0) firstLine = Now();

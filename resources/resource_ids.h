@@ -29,6 +29,13 @@
 #define IDD_USER_AUTH 180
 #define IDC_AUTH_USERNAME 181
 #define IDC_AUTH_PASSWORD 182
+#define IDC_AUTH_CHALLENGE_TEXT 183  // a static challenge's question, shown when the configuration has one
+#define IDC_AUTH_CHALLENGE 184       // ... and its answer
+
+// The daemon's other questions (challenges, a proxy's or token's password, confirmations).
+#define IDD_QUESTION 170
+#define IDC_QUESTION_TEXT 171
+#define IDC_QUESTION_ANSWER 172
 
 // The "Save password" box of both prompts.
 #define IDC_SAVE_PASSWORD 190

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "credential_store.h"
 #include "messages.h"
 #include "package_argument.h"
 #include "package_files.h"
@@ -125,6 +126,8 @@ void ImportPackage(const std::string& packagePath, const std::string& folder) {
   const ImportLock lock;
   const FolderReplacement replaced = staging.ReplaceFolderFiles();
   WarnNotDeleted(replaced.notDeleted);
+  // A password saved for a configuration of the old set must not answer for the new one.
+  for (const std::string& name : replaced.replacedNames) DeleteSavedSecrets(name);
   if (replaced.notReplaced.empty()) return;
   ShowLongMessage(kFileNotReplaced, {QuotedList(replaced.notReplaced)});
   if (!replaced.notRestored.empty()) {

@@ -77,7 +77,12 @@ bool StagingFolder::Fill(const std::vector<PackageFile>& files) {
 FolderReplacement StagingFolder::ReplaceFolderFiles() {
   FolderReplacement result;
   if (PutOldFilesAside(result)) MoveStagedFilesIn(result);
-  if (result.notReplaced.empty()) return result;
+  if (result.notReplaced.empty()) {
+    for (const std::vector<std::string>* names : {&putAside_, &movedIn_}) {
+      for (const std::string& name : *names) result.replacedNames.push_back(name.substr(name.find_last_of('\\') + 1));
+    }
+    return result;
+  }
   Undo(result);
   return result;
 }

@@ -16,6 +16,8 @@ struct FolderReplacement {
   // Files put aside that could not come back after a failure; they are kept in `keptIn`.
   std::vector<std::string> notRestored;
   std::string keptIn;
+  // After a replacement: the names of the files that went and of those that came (no folder).
+  std::vector<std::string> replacedNames;
 };
 
 class StagingFolder {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "run_handles.h"
+#include "sign_in.h"
 #include "run_threads.h"
 #include "sent_message_wait.h"
 #include "status_window.h"
@@ -72,9 +74,11 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
   const std::optional<std::string> proxy = TheConnectionHooks().composeProxyArguments(index, run);
   if (!proxy) return false;
+  const bool older = TheTable().older_daemon.load() == 1;
+  const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry);
   const std::string proxyArguments = CutText(*proxy, 99);
-  std::string commandLine = ComposeDaemonCommandLine(TheTable().older_daemon.load() == 1, record.exit_event_name,
-                                                     record.config_file, proxyArguments);
+  std::string commandLine =
+      ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + proxyArguments);
   DaemonPipes pipes;
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
@@ -114,6 +118,7 @@ bool LaunchRun(int index, RunId run) {
   ConnectionRecord& record = TheTable().records[index];
   record.auth_failed = 0;
   record.ip.Set(std::string());
+  record.sign_in = ReadSignInOptions(ReadConfigText(index));
   UniqueHandle exitEvent;
   if (!CreateExitEvent(index, exitEvent)) return false;
   return LaunchDaemon(index, run, exitEvent);
@@ -141,11 +146,29 @@ bool IsConnectionIndex(int index) { return index >= 0 && index < TheTable().coun
 
 }  // namespace
 
-bool ConfigHasOption(int index, const char* option) {
+std::string ConfigPath(int index) {
   const ConnectionRecord& record = TheTable().records[index];
   std::string path = record.config_dir;
   if (path.empty() || path.back() != '\\') path += '\\';
-  path = CutText(path + record.config_file, 259);
+  return CutText(path + record.config_file, 259);
+}
+
+std::string ReadConfigText(int index) {
+  // A configuration is a few kilobytes; more than this is no configuration the daemon would read either.
+  constexpr std::size_t kMaxConfigBytes = 1 << 20;
+  std::ifstream file(ConfigPath(index), std::ios::binary | std::ios::ate);
+  if (!file) return std::string();
+  const std::streamoff size = file.tellg();
+  if (size <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(std::min<std::streamoff>(size, kMaxConfigBytes)), '\0');
+  file.seekg(0);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
+}
+
+bool ConfigHasOption(int index, const char* option) {
+  const std::string path = ConfigPath(index);
   std::ifstream file(path);
   if (!file) {
     ShowMessageById(1514, {path});

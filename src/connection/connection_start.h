@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "run_lifecycle.h"
 
 namespace corvix {
@@ -19,6 +20,9 @@ RestartOutcome RestartConnection(int index, RunId endedRun);
 
 // Starts every record marked for automatic start; always true.
 bool StartAutoConnections();
+
+// The configuration file of `index` as it stands (at most 1 MB; empty when it cannot be read).
+std::string ReadConfigText(int index);
 
 // True when the configuration file of `index` has a line starting like `option` (first four characters).
 bool ConfigHasOption(int index, const char* option);

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "ole_date.h"
 #include "output_rules.h"
+#include "prompts.h"
 #include "read_daemon_line.h"
 #include "remembered_answers.h"
 #include "resource_ids.h"
@@ -138,7 +139,7 @@ struct RunLines {
 };
 
 // A line that moves the state on is offered to the new state too; each state reads the line as it found it.
-void HandleLine(RunTicket ticket, const std::string& line, RunLines& run) {
+void HandleLine(RunTicket ticket, const std::string& line, RunLines& run, const PromptSession& prompts) {
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
   if (record.state.load() == S::Connecting) HandRouteLine(ticket, line, run.routeLines);
@@ -149,7 +150,7 @@ void HandleLine(RunTicket ticket, const std::string& line, RunLines& run) {
       continue;
     }
     const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
-    const bool countedFailure = run.failures.Count(verdict);
+    const bool countedFailure = run.failures.Count(verdict, prompts.Attempt());
     for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
       Carry(ticket, NextAction(state, event), verdict);
     }
@@ -244,12 +245,14 @@ void MonitorRun(RunTicket ticket) {
   const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
   ReadResult result;
   RunLines runLines;
-  while ((result = ReadDaemonLine(output, index, buffer, line)) == ReadResult::Line) {
+  PromptSession prompts(index, ticket.run);
+  while ((result = ReadDaemonLine(output, buffer, line, &prompts)) == ReadResult::Line) {
     record.unanswered_prompt = false;  // the daemon went on past any prompt
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
-    HandleLine(ticket, line, runLines);
+    prompts.NoteLine(line);
+    HandleLine(ticket, line, runLines, prompts);
   }
   FlushLogLines(index);
   log.Close();

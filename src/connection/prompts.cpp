@@ -2,102 +2,27 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <mutex>
-#include <string_view>
+#include <string>
 
-#include "code_page_850.h"
 #include "connection_stop.h"
 #include "globals.h"
 #include "messages.h"
-#include "prompt_dialogs.h"
 #include "remembered_answers.h"
 #include "run_handles.h"
-#include "secret_buffer.h"
-#include "text.h"
+#include "sign_in_browser.h"
 
 namespace corvix {
 
-using win::SecretBuffer;
+using win::SecretText;
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEmptyAnswer = "\n";
-constexpr std::size_t kAnswerBytes = kPassphraseUnits + 3;
 
-// The password typed together with the user name, kept until the daemon asks for it. Written at once, it
-// could reach the daemon in the same read as the user name, or arrive before its prompt, which then
-// comes out as a line of its own in the window and the log. Each connection's monitor thread is the
-// only one to hold and take its entry; the lock covers a run that ends while the next one starts.
-struct PendingPasswords {
-  char password[kMaxConnections][kCredentialField];
-  bool held[kMaxConnections];
-};
-std::mutex g_pendingLock;
-SecretBuffer<PendingPasswords> g_pending;
+ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 
-void HoldPassword(int index, const char* password) {
-  const std::lock_guard<std::mutex> lock(g_pendingLock);
-  std::memcpy(g_pending->password[index], password, kCredentialField);
-  g_pending->held[index] = true;
-}
-
-// The held password (wiped from the store), or false when none was held.
-bool TakePassword(int index, char (&password)[kCredentialField]) {
-  const std::lock_guard<std::mutex> lock(g_pendingLock);
-  const bool held = g_pending->held[index];
-  std::memcpy(password, g_pending->password[index], kCredentialField);
-  SecureZeroMemory(g_pending->password[index], kCredentialField);
-  g_pending->held[index] = false;
-  return held;
-}
-
-// The daemon's standard input and whether a failed write is worth a message: once the run is being
-// stopped (Cancel, Disconnect) the daemon may already have gone, and that is no error.
-class DaemonInput {
- public:
-  DaemonInput(int index, PromptOutcome outcome)
-      : record_(TheTable().records[index]), reportFailures_(outcome == PromptOutcome::Answered) {}
-
-  void Write(std::string_view bytes, UINT failureMessage) const {
-    if (!WriteRunInput(record_, bytes) && reportFailures_) ShowMessageById(failureMessage);
-  }
-
-  // A typed answer (code page 850) and its line end in one write: the daemon takes one read of its input
-  // as the answer, so a line end written apart could become the next answer. Nothing typed is
-  // `emptyAnswer` alone.
-  void WriteAnswer(bool typed, const char* answer, UINT failureMessage, std::string_view emptyAnswer) const {
-    if (!typed) {
-      Write(emptyAnswer, 1521);
-      return;
-    }
-    // Empty when the first character is missing from the code page: then only the line end goes.
-    const std::size_t length = std::min(std::strlen(answer), kAnswerBytes - kLineEnd.size());
-    SecretBuffer<std::array<char, kAnswerBytes>> line;
-    std::memcpy(line->data(), answer, length);
-    std::memcpy(line->data() + length, kLineEnd.data(), kLineEnd.size());
-    Write(std::string_view(line->data(), length + kLineEnd.size()), length != 0 ? failureMessage : 1521);
-  }
-
- private:
-  ConnectionRecord& record_;
-  bool reportFailures_;
-};
-
-HANDLE ExitEventOf(int index) { return static_cast<HANDLE>(TheTable().records[index].exit_event.load()); }
-
-// Cancel stops the connection; the (empty) answer is still written so that the daemon stops waiting.
-void StopIfCancelled(int index, PromptOutcome outcome) {
-  if (outcome == PromptOutcome::Cancelled) StopConnection(index);
-}
-
-bool StopRequested(int index) {
-  const HANDLE exitEvent = ExitEventOf(index);
-  return exitEvent && WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0;
-}
+HANDLE ExitEventOf(int index) { return static_cast<HANDLE>(RecordOf(index).exit_event.load()); }
 
 // The "Save password" box, when the machine allows saving.
 struct SaveOffer {
@@ -108,67 +33,184 @@ struct SaveOffer {
   SaveChoice choice;
 };
 
-// The pass phrase asked for, or the saved one: the same code page 850 bytes either way.
-PromptOutcome ObtainPassphrase(int index, PassphraseBuffers& passphrase, bool& given) {
-  if (!StopRequested(index) && TakeSavedPassphrase(index, passphrase.bytes, sizeof passphrase.bytes)) {
-    given = true;
-    return PromptOutcome::Answered;
-  }
-  SaveOffer save;
-  const PromptOutcome outcome = AskPassphrase(ExitEventOf(index), passphrase, save.Box());
-  StopIfCancelled(index, outcome);
-  ToCodePage850(passphrase.wide, kPassphraseUnits, passphrase.bytes, sizeof passphrase.bytes);
-  given = passphrase.wide[0] != 0;
-  NoteTypedAnswer(index, SecretKind::Passphrase, save.Ticked(outcome), passphrase.bytes);
-  return outcome;
-}
-
-void AnswerPassphrase(DaemonLineBuffer& text, int index, std::string_view emptyAnswer) {
-  SecretBuffer<PassphraseBuffers> passphrase;
-  bool given = false;
-  const PromptOutcome outcome = ObtainPassphrase(index, *passphrase, given);
-  DaemonInput(index, outcome).WriteAnswer(given, passphrase->bytes, 1520, emptyAnswer);
-  text.ClearCarryOver();
-}
-
-PromptOutcome ObtainCredentials(int index, Credentials& credentials) {
-  if (!StopRequested(index) && TakeSavedCredentials(index, credentials)) return PromptOutcome::Answered;
-  SaveOffer save;
-  const PromptOutcome outcome = AskCredentials(ExitEventOf(index), credentials, save.Box());
-  StopIfCancelled(index, outcome);
-  NoteTypedAnswer(index, SecretKind::AuthPassword, save.Ticked(outcome), credentials.password, credentials.username);
-  return outcome;
-}
-
 }  // namespace
 
-void AnswerPassphrasePrompt(DaemonLineBuffer& text, int index) {
-  if (StartsWith(text.CarryOver(), kPemPassphrasePrompt)) AnswerPassphrase(text, index, kLineEnd);
-  // An answered PEM prompt has emptied the text by now.
-  if (StartsWith(text.CarryOver(), kPrivateKeyPasswordPrompt)) AnswerPassphrase(text, index, kEmptyAnswer);
+PromptSession::PromptSession(int index, RunId run) : index_(index), run_(run) {
+  rules_.utf8 = TheTable().older_daemon.load() == 0;
+  rules_.limit = TheTable().answer_limit;
+  signIn_ = RecordOf(index).sign_in;
 }
 
-void AnswerUsernamePrompt(DaemonLineBuffer& text, int index) {
-  if (!StartsWith(text.CarryOver(), kAuthUsernamePrompt)) return;
-  SecretBuffer<Credentials> credentials;
-  const PromptOutcome outcome = ObtainCredentials(index, *credentials);
-  // The password waits for its own prompt: held first, so that it is there when the daemon asks.
-  HoldPassword(index, credentials->password);
-  DaemonInput(index, outcome).WriteAnswer(credentials->username[0] != 0, credentials->username, 1522, kEmptyAnswer);
-  text.ClearCarryOver();
+bool PromptSession::StopRequested() const {
+  const HANDLE exitEvent = ExitEventOf(index_);
+  return exitEvent && WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0;
 }
 
-bool IsPasswordPrompt(const DaemonLineBuffer& text) { return StartsWith(text.CarryOver(), kAuthPasswordPrompt); }
+bool PromptSession::AttemptsUsedUp() const {
+  const ConnectionRecord& record = RecordOf(index_);
+  return record.auth_failed.load() != 0 &&
+         record.failed_attempts.load() >= TheSettings().passphrase_attempts_value;
+}
 
-bool AnswerPasswordPrompt(DaemonLineBuffer& text, int index) {
-  if (!StartsWith(text.CarryOver(), kAuthPasswordPrompt)) return false;
+void PromptSession::Settle(PromptOutcome outcome) {
+  last_ = outcome;
+  if (outcome != PromptOutcome::Cancelled) return;
+  StopConnection(index_);
+  // The daemon may have begun a restart of its own after a refused answer: Cancel ends the run for good.
+  RecordOf(index_).restart = false;
+}
+
+void PromptSession::Send(std::string_view answer, unsigned failureMessage, std::string_view emptyAnswer) {
+  // One write for the answer and its line end: the daemon takes one read of its input as the answer, so a
+  // line end written apart could become the next answer.
+  SecretText line;
+  std::string bytes;
+  bytes.reserve(answer.size() + kLineEnd.size());
+  bytes.append(answer);
+  bytes.append(answer.empty() ? emptyAnswer : kLineEnd);
+  line.Take(std::move(bytes));
+  const bool written = WriteRunInput(RecordOf(index_), line.view());
+  // Once the run is being stopped (Cancel, Disconnect) the daemon may already have gone: no error then.
+  if (!written && last_ == PromptOutcome::Answered && !StopRequested()) ShowMessageById(failureMessage);
+}
+
+void PromptSession::AnswerPassphrase(PromptKind kind) {
+  // An empty answer to the PEM prompt keeps its CR LF; every other empty answer is a bare line feed.
+  const std::string_view emptyAnswer = kind == PromptKind::PemPassphrase ? kLineEnd : kEmptyAnswer;
+  SecretText passphrase;
+  if (!StopRequested() && TakeSavedPassphrase(index_, passphrase, rules_.limit)) {
+    last_ = PromptOutcome::Answered;
+  } else {
+    SaveOffer save;
+    const PromptOutcome outcome = AskPassphrase(ExitEventOf(index_), rules_, passphrase, save.Box());
+    Settle(outcome);
+    NoteTypedAnswer(index_, SecretKind::Passphrase, save.Ticked(outcome), passphrase.view());
+  }
+  Send(passphrase.view(), 1520, emptyAnswer);
+}
+
+void PromptSession::AnswerUsername() {
+  Credentials credentials;
+  const std::optional<StaticChallenge>& challenge = signIn_.staticChallenge;
+  if (!StopRequested() && TakeSavedCredentials(index_, credentials, rules_.limit)) {
+    // A challenge is never saved: it is asked at its own question.
+    last_ = PromptOutcome::Answered;
+  } else {
+    SaveOffer save;
+    ChallengeField field;
+    if (challenge) field = ChallengeField{challenge->text, challenge->echo};
+    const PromptOutcome outcome =
+        AskCredentials(ExitEventOf(index_), rules_, credentials, challenge ? &field : nullptr, save.Box());
+    Settle(outcome);
+    NoteTypedAnswer(index_, SecretKind::AuthPassword, save.Ticked(outcome), credentials.password.view(),
+                    std::string(credentials.username.view()));
+    if (challenge && outcome == PromptOutcome::Answered) {
+      heldChallengeAnswer_.MoveFrom(credentials.challengeAnswer);
+      challengeHeld_ = true;
+    }
+  }
+  // The password waits for its own prompt: written at once it could reach the daemon in the same read as
+  // the user name.
+  heldPassword_.MoveFrom(credentials.password);
+  passwordHeld_ = true;
+  Send(credentials.username.view(), 1522);
+}
+
+void PromptSession::AnswerPassword(const std::string& question) {
+  if (!passwordHeld_) {
+    // The user name came from elsewhere (an auth file): the password is asked on its own.
+    AnswerQuestion(question, false);
+    return;
+  }
+  passwordHeld_ = false;
+  SecretText password;
+  password.MoveFrom(heldPassword_);
+  Send(password.view(), 1523);
+}
+
+void PromptSession::AnswerChallenge(const std::string& question) {
+  if (challengeHeld_) {
+    challengeHeld_ = false;
+    SecretText answer;
+    answer.MoveFrom(heldChallengeAnswer_);
+    Send(answer.view(), 1525);
+    return;
+  }
+  // The server's own question after a refusal, or the configuration's when the password came from a file.
+  bool echo = false;
+  if (dynamic_ && question == dynamic_->text) {
+    echo = dynamic_->echo;
+  } else if (signIn_.staticChallenge && question == signIn_.staticChallenge->text) {
+    echo = signIn_.staticChallenge->echo;
+  }
+  AnswerQuestion(question, echo);
+}
+
+void PromptSession::AnswerNeedOk(const std::string& question) {
+  SecretText unused;
+  const PromptOutcome outcome = AskQuestion(ExitEventOf(index_), rules_, Question{question, false, true}, unused);
+  Settle(outcome);
+  // Anything but "ok" declines; an empty answer would count as "ok".
+  Send(outcome == PromptOutcome::Answered ? "ok" : "cancel", 1525);
+}
+
+void PromptSession::AnswerQuestion(const std::string& question, bool echo) {
+  SecretText answer;
+  Settle(AskQuestion(ExitEventOf(index_), rules_, Question{question, echo, false}, answer));
+  Send(answer.view(), 1525);
+}
+
+void PromptSession::Answer(PromptKind kind, const std::string& question) {
+  switch (kind) {
+    case PromptKind::PemPassphrase:
+    case PromptKind::PrivateKeyPassword:
+      AnswerPassphrase(kind);
+      break;
+    case PromptKind::AuthUsername:
+      AnswerUsername();
+      break;
+    case PromptKind::AuthPassword:
+      AnswerPassword(question);
+      break;
+    case PromptKind::Challenge:
+      AnswerChallenge(question);
+      break;
+    case PromptKind::NeedOk:
+      AnswerNeedOk(question);
+      break;
+    case PromptKind::Username:
+    case PromptKind::Secret:
+      AnswerQuestion(question, PromptEchoes(kind));
+      break;
+  }
+}
+
+bool PromptSession::Offer(DaemonLineBuffer& text, bool quiet) {
+  if (text.CarryOver().empty()) return false;
+  const std::optional<DaemonPrompt> prompt = RecognisePrompt(text.CarryOver(), quiet);
+  if (!prompt) return false;
   text.ClearCarryOver();
-  SecretBuffer<Credentials> credentials;
-  if (!TakePassword(index, credentials->password)) return false;
-  // A run being stopped may have lost its daemon already: no message then.
-  const PromptOutcome outcome = StopRequested(index) ? PromptOutcome::Stopped : PromptOutcome::Answered;
-  DaemonInput(index, outcome).WriteAnswer(credentials->password[0] != 0, credentials->password, 1523, kEmptyAnswer);
+  ConnectionRecord& record = RecordOf(index_);
+  // A password asked again after the held one: the first attempt of this run was refused and asks afresh.
+  const bool continuesSignIn = prompt->kind == PromptKind::AuthPassword && passwordHeld_;
+  if (!continuesSignIn && AttemptsUsedUp()) {
+    // The daemon asks again within the run, but the attempts are used up: the run ends as failed.
+    MarkUnansweredPrompt(record);
+    SignalRunExit(record, run_);
+    return true;
+  }
+  last_ = PromptOutcome::Answered;
+  Answer(prompt->kind, prompt->question);
+  ++answered_;
   return true;
+}
+
+void PromptSession::NoteLine(std::string_view line) {
+  if (std::optional<DynamicChallenge> challenge = ParseDynamicChallenge(line)) {
+    dynamic_ = std::move(challenge);
+    return;
+  }
+  if (std::optional<std::string> url = ParseSignInUrl(line)) OpenSignInPage(index_, *url);
 }
 
 }  // namespace corvix

@@ -1,28 +1,66 @@
 #pragma once
-// Answers the daemon's prompts for a private key's pass phrase and for a user name and password. Each
-// answerer looks at the beginning of the daemon's unfinished output; when its prompt is there it asks
-// the user, writes the answer to the daemon's standard input, and empties the text so that the prompt is
-// neither logged nor shown. Every answer ends with CR LF, an empty one is a single line feed (the
-// PEM prompt's empty answer keeps its CR LF).
+// Answers the daemon's questions for one run. The daemon prints a question without a line end and waits on
+// its standard input: the line reader offers every unfinished piece of output here first. A question that is
+// recognised is asked in a dialog (or answered from what this run already holds, or from a saved password),
+// the answer goes to the daemon as one line, and the text is emptied so that the question is neither logged
+// nor shown. What the run holds (a password typed with the user name, a challenge's answer) is wiped when
+// the run ends. Cancel ends the run, and a run that used up its attempts inside one daemon is ended too.
+#include <cstddef>
+#include <string_view>
+
+#include "daemon_prompts.h"
 #include "line_reader.h"
+#include "prompt_dialogs.h"
+#include "run_lifecycle.h"
+#include "sign_in.h"
 
 namespace corvix {
 
-inline constexpr const char* kPemPassphrasePrompt = "Enter PEM pass phrase:";
-inline constexpr const char* kPrivateKeyPasswordPrompt = "Enter Private Key Password:";
-inline constexpr const char* kAuthUsernamePrompt = "Enter Auth Username:";
-inline constexpr const char* kAuthPasswordPrompt = "Enter Auth Password:";
+class PromptSession {
+ public:
+  PromptSession(int index, RunId run);
+  PromptSession(const PromptSession&) = delete;
+  PromptSession& operator=(const PromptSession&) = delete;
 
-// "Enter PEM pass phrase:" and "Enter Private Key Password:".
-void AnswerPassphrasePrompt(DaemonLineBuffer& text, int index);
+  // Answers the question at the start of `text`, if there is one; `quiet` when the daemon has printed
+  // nothing since. True when it answered (the text is then empty).
+  bool Offer(DaemonLineBuffer& text, bool quiet);
 
-// "Enter Auth Username:": asks for both, sends the user name and keeps the password for its prompt.
-void AnswerUsernamePrompt(DaemonLineBuffer& text, int index);
+  // A line of the run's output: a server's challenge is remembered for its question, a sign-in in the
+  // browser is opened there.
+  void NoteLine(std::string_view line);
 
-// "Enter Auth Password:": the prompt is dropped and the password asked for with the user name is sent.
-// True when the prompt was there and answered.
-bool AnswerPasswordPrompt(DaemonLineBuffer& text, int index);
-// Whether the text begins with "Enter Auth Password:".
-bool IsPasswordPrompt(const DaemonLineBuffer& text);
+  // Answered questions so far: each begins a new attempt for the failure count.
+  unsigned Attempt() const { return answered_; }
+
+ private:
+  void Answer(PromptKind kind, const std::string& question);
+  void AnswerPassphrase(PromptKind kind);
+  void AnswerUsername();
+  void AnswerPassword(const std::string& question);
+  void AnswerChallenge(const std::string& question);
+  void AnswerNeedOk(const std::string& question);
+  void AnswerQuestion(const std::string& question, bool echo);
+
+  // Cancel or a failed dialog ends the run without a restart; a stop ends the dialog without a message.
+  void Settle(PromptOutcome outcome);
+  // Writes the answer and its CR LF in one write; an empty answer is `emptyAnswer` alone.
+  void Send(std::string_view answer, unsigned failureMessage, std::string_view emptyAnswer = "\n");
+  bool StopRequested() const;
+  // A daemon that asks again in the same run after the attempts are used up is ended here.
+  bool AttemptsUsedUp() const;
+
+  int index_;
+  RunId run_;
+  AnswerRules rules_;
+  SignInOptions signIn_;
+  std::optional<DynamicChallenge> dynamic_;
+  win::SecretText heldPassword_;
+  win::SecretText heldChallengeAnswer_;
+  bool passwordHeld_ = false;
+  bool challengeHeld_ = false;
+  PromptOutcome last_ = PromptOutcome::Answered;
+  unsigned answered_ = 0;
+};
 
 }  // namespace corvix

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "connection_start.h"
 #include "credential_store.h"
 #include "globals.h"
 
@@ -39,6 +40,23 @@ ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 RunId CurrentRun(ConnectionRecord& record) {
   const std::lock_guard<std::mutex> lock(record.runLock);
   return record.run;
+}
+
+std::string IdentityOf(int index) { return ConfigIdentity(ReadConfigText(index)); }
+
+// A saved secret of at most `limit` bytes into `secret` (and the user name beside a password).
+bool LoadInto(int index, SecretKind kind, std::size_t limit, win::SecretText& secret, win::SecretText* username) {
+  std::string bytes(limit + 1, '\0');
+  std::string name(limit + 1, '\0');
+  const bool saved = LoadSecret(RecordOf(index).config_file, kind, bytes.data(), bytes.size(),
+                                username ? name.data() : nullptr, username ? name.size() : 0, IdentityOf(index));
+  if (saved) {
+    bytes.resize(std::char_traits<char>::length(bytes.c_str()));
+    secret.Take(std::move(bytes));
+    if (username) username->Assign(name.c_str());
+  }
+  SecureZeroMemory(bytes.data(), bytes.size());
+  return saved;
 }
 
 void NoteSource(int index, SecretKind kind, bool fromStore) {
@@ -78,29 +96,28 @@ void ForgetRefusedAnswer(RunTicket ticket, SecretKind kind) {
 
 bool MayOfferSave() { return !SavingPasswordsForbidden(); }
 
-bool TakeSavedPassphrase(int index, char* bytes, std::size_t capacity) {
+bool TakeSavedPassphrase(int index, win::SecretText& passphrase, std::size_t limit) {
   const std::lock_guard<std::mutex> lock(g_lock);
-  const bool saved = LoadSecret(RecordOf(index).config_file, SecretKind::Passphrase, bytes, capacity, nullptr, 0);
+  const bool saved = LoadInto(index, SecretKind::Passphrase, limit, passphrase, nullptr);
   NoteSource(index, SecretKind::Passphrase, saved);
   return saved;
 }
 
-bool TakeSavedCredentials(int index, Credentials& credentials) {
+bool TakeSavedCredentials(int index, Credentials& credentials, std::size_t limit) {
   const std::lock_guard<std::mutex> lock(g_lock);
-  const bool saved = LoadSecret(RecordOf(index).config_file, SecretKind::AuthPassword, credentials.password,
-                                sizeof credentials.password, credentials.username, sizeof credentials.username);
+  const bool saved = LoadInto(index, SecretKind::AuthPassword, limit, credentials.password, &credentials.username);
   NoteSource(index, SecretKind::AuthPassword, saved);
   return saved;
 }
 
-void NoteTypedAnswer(int index, SecretKind kind, bool ticked, const char* secret, const char* username) {
+void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret, const std::string& username) {
   ConnectionRecord& record = RecordOf(index);
   const std::lock_guard<std::mutex> lock(g_lock);
   NoteSource(index, kind, false);
   TickedAnswer& answer = g_answers[index].ticked[SlotOf(kind)];
   answer = TickedAnswer{};
-  if (!ticked || secret[0] == '\0' || !MayOfferSave()) return;
-  std::vector<unsigned char> sealed = SealSecret(record.config_file, secret);
+  if (!ticked || secret.empty() || !MayOfferSave()) return;
+  std::vector<unsigned char> sealed = SealSecret(record.config_file, secret, IdentityOf(index));
   if (sealed.empty()) return;
   answer = TickedAnswer{true, CurrentRun(record), std::move(sealed), username};
 }

@@ -3,6 +3,8 @@
 // password" box was ticked is sealed at once and saved once its run is connected, and a saved answer the
 // daemon refuses is deleted so that the dialog asks again.
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "output_rules.h"
 #include "prompt_dialogs.h"
@@ -15,14 +17,15 @@ namespace corvix {
 // Whether the dialogs may offer the box (the machine's policy).
 bool MayOfferSave();
 
-// The saved pass phrase of connection `index` (code page 850, with its zero) as this run's answer.
-bool TakeSavedPassphrase(int index, char* bytes, std::size_t capacity);
+// The saved pass phrase of connection `index` as this run's answer, when it is at most `limit` bytes and
+// was saved for the configuration as it now stands.
+bool TakeSavedPassphrase(int index, win::SecretText& passphrase, std::size_t limit);
 // The saved user name and password of connection `index` as this run's answer.
-bool TakeSavedCredentials(int index, Credentials& credentials);
+bool TakeSavedCredentials(int index, Credentials& credentials, std::size_t limit);
 
 // A typed answer of connection `index`: with the box ticked it is kept, sealed, for its run's connect;
 // otherwise an earlier ticked answer of that kind is dropped.
-void NoteTypedAnswer(int index, SecretKind kind, bool ticked, const char* secret, const char* username = "");
+void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret, const std::string& username = "");
 
 // What the output monitor carried out for a line of `ticket`'s run: a connect saves the run's ticked
 // answers, a counted failure deletes the saved answer it refuses.

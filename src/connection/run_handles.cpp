@@ -41,11 +41,23 @@ void MarkUnansweredPrompt(ConnectionRecord& record) {
 }
 
 bool WriteRunInput(ConnectionRecord& record, std::string_view bytes) {
-  Lock lock(record.runLock);
-  const HANDLE pipe = record.stdin_write.load();
+  // The write goes to a handle of its own, outside the run lock: a daemon that stops reading would
+  // otherwise hold every thread that takes the lock (the window's log tick, the menu, Disconnect). A stop
+  // meanwhile still ends the daemon, and the write then fails on the closed pipe.
+  win::UniqueHandle pipe;
+  {
+    Lock lock(record.runLock);
+    const HANDLE input = record.stdin_write.load();
+    HANDLE copy = nullptr;
+    if (!input || !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
+                                   DUPLICATE_SAME_ACCESS)) {
+      return false;
+    }
+    pipe.reset(copy);
+  }
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (!pipe || !WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
+    if (!WriteFile(pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
       return false;
     }
     bytes.remove_prefix(written);

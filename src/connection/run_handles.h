@@ -24,8 +24,8 @@ void PublishRunHandles(ConnectionRecord& record, RunHandles handles);
 // closing its standard input.
 void MarkUnansweredPrompt(ConnectionRecord& record);
 
-// Writes all of `bytes` to the daemon's standard input; false when it is closed or the write fails. Under
-// the run lock, so a stop never closes the pipe under a write.
+// Writes all of `bytes` to the daemon's standard input; false when it is closed or the write fails. The
+// write holds no lock, so a daemon that stops reading blocks only the writer.
 bool WriteRunInput(ConnectionRecord& record, std::string_view bytes);
 
 // Signals the exit event of `run`, if that run still has one. True when it was signalled. A daemon that

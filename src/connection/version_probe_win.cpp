@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "messages.h"
 #include "read_daemon_line.h"
+#include "sign_in.h"
 #include "text.h"
 #include "unique_handle.h"
 #include "version_probe.h"
@@ -79,8 +80,9 @@ bool ProbeDaemonVersion() {
   }
   DaemonLineBuffer buffer;
   std::string line;
-  if (ReadDaemonLine(pipes.outputRead.get(), -1, buffer, line) != ReadResult::Line) return false;
+  if (ReadDaemonLine(pipes.outputRead.get(), buffer, line, nullptr) != ReadResult::Line) return false;
   RecordVersion(DecideDaemonVersion(line));
+  TheTable().answer_limit = AnswerLimitFromVersion(line);
   if (!fixedEvent.close()) {
     ShowMessageById(1218);
     return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings.h"
+#include "sign_in.h"
 
 namespace corvix {
 
@@ -70,6 +71,8 @@ struct ConnectionRecord {
   // The daemon printed a prompt the program does not answer and nothing since: it may be waiting there,
   // deaf to its exit event, so a stop closes its standard input as well.
   std::atomic<bool> unanswered_prompt{false};
+  // What the configuration says about sign-in, read by the start for its run (the monitor reads it after).
+  SignInOptions sign_in;
 
   // Run ownership, guarded by runLock (see above).
   std::mutex runLock;
@@ -84,6 +87,7 @@ struct ConnectionTable {
   std::atomic<int> count{0};
   std::atomic<int> older_daemon{0};
   std::string connected_marker;  // at most 99 characters; set once at start-up
+  std::size_t answer_limit = 126;  // the longest answer the daemon reads whole; set once at start-up
   // Held while a start checks the other records and claims its own (the older daemon's one-at-a-time rule).
   std::mutex startLock;
 };

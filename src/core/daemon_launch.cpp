@@ -37,6 +37,11 @@ std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEven
                            {std::string(exitEventName), std::string(configFile), std::string(proxyArguments)});
 }
 
+std::string SignInArguments(bool configSetsAuthRetry) {
+  std::string arguments = configSetsAuthRetry ? "" : "--auth-retry interact ";
+  return arguments + "--setenv IV_SSO openurl ";
+}
+
 std::optional<std::uint32_t> PriorityClassFromName(std::string_view name) {
   for (const auto& [priorityName, priorityClass] : kPriorityClasses) {
     if (name == priorityName) return priorityClass;

@@ -14,6 +14,11 @@ std::string ExitEventName(int index, bool olderDaemon);
 std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName,
                                      std::string_view configFile, std::string_view proxyArguments);
 
+// What a current daemon is told about sign-in, ahead of the proxy options: ask again within the same run
+// after a refusal (only that run keeps a server's challenge), unless the configuration chose its own
+// auth-retry; and that the program can open a sign-in page in the browser.
+std::string SignInArguments(bool configSetsAuthRetry);
+
 // IDLE_PRIORITY_CLASS 0x40, NORMAL_PRIORITY_CLASS 0x20, HIGH_PRIORITY_CLASS 0x80; nothing for other names.
 std::optional<std::uint32_t> PriorityClassFromName(std::string_view name);
 

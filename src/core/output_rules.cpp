@@ -16,8 +16,16 @@ constexpr std::array<std::string_view, 3> kKeyPasswordReasons = {
     "PKCS12_parse:mac verify failure",
 };
 
-// Today's daemon ends a wrong pass phrase with this, whichever TLS library gave its reason before.
-constexpr std::string_view kKeyPasswordSummary = "private key password verification failed";
+// Today's daemon sums up a wrong pass phrase with these, whichever TLS library gave its reason before: the
+// fatal error, or (when it asks again in the same run) the key it could not load and the restart.
+constexpr std::array<std::string_view, 3> kKeyPasswordSummaries = {
+    "private key password verification failed",
+    "Cannot load private key file",
+    "SIGUSR1[soft,private-key-password-failure]",
+};
+
+// A daemon that asks again in the same run restarts its sign-in after the server's refusal.
+constexpr std::string_view kPasswordSummary = "SIGUSR1[soft,auth-failure]";
 
 constexpr std::array<std::string_view, 3> kOtherFailures = {
     "Received AUTH_FAILED control message",
@@ -59,20 +67,38 @@ ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view
   ConnectingLineVerdict verdict;
   verdict.connected = Contains(line, connectedMarker);
   verdict.keyPasswordReason = ContainsAny(line, kKeyPasswordReasons);
-  verdict.keyPasswordSummary = Contains(line, kKeyPasswordSummary);
-  verdict.authenticationFailure =
-      verdict.keyPasswordReason || verdict.keyPasswordSummary || ContainsAny(line, kOtherFailures);
+  verdict.keyPasswordSummary = ContainsAny(line, kKeyPasswordSummaries);
+  verdict.passwordSummary = Contains(line, kPasswordSummary);
+  verdict.challenge = Contains(line, "AUTH_FAILED,CRV1:");
+  verdict.authenticationFailure = verdict.keyPasswordReason || verdict.keyPasswordSummary ||
+                                  verdict.passwordSummary || (ContainsAny(line, kOtherFailures) && !verdict.challenge);
   verdict.certificateExpired = ContainsAny(line, kCertificateExpired);
   verdict.certificateNotYetValid = ContainsAny(line, kCertificateNotYetValid);
   if (ContainsAny(line, kAssignedIpTexts)) verdict.assignedIp = ExtractAssignedIp(line);
   return verdict;
 }
 
-bool AuthenticationFailureTally::Count(const ConnectingLineVerdict& verdict) {
+bool AuthenticationFailureTally::Count(const ConnectingLineVerdict& verdict, unsigned attempt) {
+  if (attempt != attempt_) {
+    *this = AuthenticationFailureTally();
+    attempt_ = attempt;
+  }
+  if (verdict.challenge) {
+    challenged_ = true;
+    return false;
+  }
   if (!verdict.authenticationFailure) return false;
-  const bool repeatsCountedReason = verdict.keyPasswordSummary && !verdict.keyPasswordReason && keyReasonCounted_;
-  if (verdict.keyPasswordReason) keyReasonCounted_ = true;
-  return !repeatsCountedReason;
+  // Reasons always count (two in a run are two failures); a summary only when nothing of its kind did.
+  if (verdict.keyPasswordReason) return keyCounted_ = true;
+  if (verdict.keyPasswordSummary) {
+    if (keyCounted_) return false;
+    return keyCounted_ = true;
+  }
+  if (verdict.passwordSummary) {
+    if (passwordCounted_ || challenged_) return false;
+    return passwordCounted_ = true;
+  }
+  return passwordCounted_ = true;
 }
 
 bool IsRouteAddLine(std::string_view line) { return Contains(line, "route ADD "); }

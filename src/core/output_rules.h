@@ -13,7 +13,9 @@ struct ConnectingLineVerdict {
   bool connected = false;               // holds the connected marker
   bool authenticationFailure = false;   // one of the failure texts, counted once per line
   bool keyPasswordReason = false;       // the TLS library's own reason for a wrong pass phrase
-  bool keyPasswordSummary = false;      // the daemon's closing "private key password verification failed"
+  bool keyPasswordSummary = false;      // the daemon's own word that the key did not open
+  bool passwordSummary = false;         // the daemon restarts its sign-in after a refused password
+  bool challenge = false;               // the server asks a question (CRV1): no failure, a step of sign-in
   bool certificateExpired = false;
   bool certificateNotYetValid = false;
   std::optional<std::string> assignedIp;  // set when the line announces the DHCP address (may be empty)
@@ -21,15 +23,19 @@ struct ConnectingLineVerdict {
 
 ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker);
 
-// The failures of one run. A wrong pass phrase is one failure, though a daemon may name it on two lines:
-// the TLS library's reason first, then its own summary.
+// The failures of one run. A wrong answer is one failure, though a daemon names it on several lines: the TLS
+// library's reason, then its own summary, then the restart it makes when it asks again in the same run.
+// Every answered prompt begins a new attempt (`attempt` counts them).
 class AuthenticationFailureTally {
  public:
   // True when the line adds a failure to the record's count.
-  bool Count(const ConnectingLineVerdict& verdict);
+  bool Count(const ConnectingLineVerdict& verdict, unsigned attempt = 0);
 
  private:
-  bool keyReasonCounted_ = false;
+  unsigned attempt_ = 0;
+  bool keyCounted_ = false;
+  bool passwordCounted_ = false;
+  bool challenged_ = false;
 };
 
 bool IsRouteAddLine(std::string_view line);     // "route ADD "

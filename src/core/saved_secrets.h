@@ -2,6 +2,8 @@
 // Remembered answers to the daemon's prompts: which secrets there are, where each lives under a
 // configuration's key, and which one an authentication failure refuses.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "output_rules.h"
 
@@ -21,6 +23,11 @@ const char* SecretValueName(SecretKind kind);
 // The secret a counted authentication failure says was wrong: the key's pass phrase for the TLS
 // library's complaints about the key, the password for everything else.
 SecretKind RefusedSecret(const ConnectingLineVerdict& verdict);
+
+// What a saved secret is bound to besides the file name: a digest of the configuration's servers (`remote`
+// lines) and certificate authority (`ca` line or inline block). A file replaced by one for another server
+// no longer opens the secret saved for the old one.
+std::string ConfigIdentity(std::string_view configText);
 
 // Tray menu: "Forget saved password" of connection i is command 800 + i.
 inline constexpr unsigned kForgetPasswordBase = 800;

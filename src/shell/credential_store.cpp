@@ -15,8 +15,8 @@ using win::RegKey;
 
 namespace {
 
-// Far more than any sealed answer of 254 bytes needs; a bigger value is not ours.
-constexpr DWORD kMaxSealedBytes = 8192;
+// Far more than any sealed answer of 4094 bytes needs; a bigger value is not ours.
+constexpr DWORD kMaxSealedBytes = 16384;
 
 // A key name of its own per configuration file: no folder, nothing that would name another key.
 bool UsableName(const std::string& configFile) {
@@ -25,8 +25,13 @@ bool UsableName(const std::string& configFile) {
 
 std::string KeyOf(const std::string& configFile) { return std::string(kCredentialsKey) + "\\" + configFile; }
 
-DATA_BLOB EntropyOf(const std::string& configFile) {
-  return {static_cast<DWORD>(configFile.size()), reinterpret_cast<BYTE*>(const_cast<char*>(configFile.data()))};
+// The file name and the configuration's identity: a secret opens only for the configuration it was typed for.
+std::string EntropyText(const std::string& configFile, std::string_view identity) {
+  return identity.empty() ? configFile : configFile + '\n' + std::string(identity);
+}
+
+DATA_BLOB EntropyOf(const std::string& entropy) {
+  return {static_cast<DWORD>(entropy.size()), reinterpret_cast<BYTE*>(const_cast<char*>(entropy.data()))};
 }
 
 // Output of DPAPI: wiped (it may be a secret) and given back to the system.
@@ -63,9 +68,9 @@ bool HasValue(HKEY key, const char* name) {
 }
 
 // The plain secret, when it opens for this user and configuration and fits `capacity` with its zero.
-bool Unseal(const std::string& configFile, std::vector<unsigned char>& sealed, char* secret, std::size_t capacity) {
+bool Unseal(const std::string& entropyText, std::vector<unsigned char>& sealed, char* secret, std::size_t capacity) {
   DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
-  DATA_BLOB entropy = EntropyOf(configFile);
+  DATA_BLOB entropy = EntropyOf(entropyText);
   LocalBlob out;
   if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
     return false;
@@ -119,10 +124,12 @@ bool SavingPasswordsForbidden() {
   return FlagIsOn(text);
 }
 
-std::vector<unsigned char> SealSecret(const std::string& configFile, std::string_view secret) {
+std::vector<unsigned char> SealSecret(const std::string& configFile, std::string_view secret,
+                                      std::string_view identity) {
   if (!UsableName(configFile) || secret.empty()) return {};
   DATA_BLOB in{static_cast<DWORD>(secret.size()), reinterpret_cast<BYTE*>(const_cast<char*>(secret.data()))};
-  DATA_BLOB entropy = EntropyOf(configFile);
+  const std::string entropyText = EntropyText(configFile, identity);
+  DATA_BLOB entropy = EntropyOf(entropyText);
   LocalBlob out;
   if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) return {};
   return std::vector<unsigned char>(out.blob.pbData, out.blob.pbData + out.blob.cbData);
@@ -141,13 +148,13 @@ bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std
 }
 
 bool LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity, char* username,
-                std::size_t usernameCapacity) {
+                std::size_t usernameCapacity, std::string_view identity) {
   if (!UsableName(configFile) || ForbiddenAndPurged()) return false;
   RegKey key;
   if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
   if (!HasValue(key.get(), SecretValueName(kind))) return false;
   std::vector<unsigned char> sealed = ReadSealed(key.get(), SecretValueName(kind));
-  bool opened = !sealed.empty() && Unseal(configFile, sealed, secret, capacity);
+  bool opened = !sealed.empty() && Unseal(EntropyText(configFile, identity), sealed, secret, capacity);
   if (opened && kind == SecretKind::AuthPassword) {
     std::string name;
     opened = usernameCapacity > 0 && ReadRegistryText(key.get(), kAuthUsernameValue, name, usernameCapacity - 1) != 0;

@@ -18,8 +18,10 @@ inline constexpr const char* kDisableSavePasswordsValue = "disable_save_password
 
 bool SavingPasswordsForbidden();
 
-// The secret sealed for this user and this configuration; empty when it could not be sealed.
-std::vector<unsigned char> SealSecret(const std::string& configFile, std::string_view secret);
+// The secret sealed for this user and this configuration (its file name and `identity`, see ConfigIdentity);
+// empty when it could not be sealed.
+std::vector<unsigned char> SealSecret(const std::string& configFile, std::string_view secret,
+                                      std::string_view identity = {});
 
 // Stores a sealed secret; `username` goes beside the password only. False when nothing was stored.
 bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std::vector<unsigned char>& sealed,
@@ -28,8 +30,9 @@ bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std
 // The saved secret of that kind into `secret` (`capacity` bytes with its terminating zero), and for the
 // password the user name into `username`. False when none is saved; a value that does not open (another
 // user's, damaged, too long) or that the policy forbids is deleted on the way.
+// A secret sealed for another `identity` (the configuration now names other servers) does not open.
 bool LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity, char* username,
-                std::size_t usernameCapacity);
+                std::size_t usernameCapacity, std::string_view identity = {});
 
 // Whether a secret is saved for the configuration (deleted, and false, under the policy).
 bool HasSavedSecret(const std::string& configFile);

@@ -146,7 +146,7 @@ TEST(AuthenticationFailureTally, CountsOneWrongPassPhraseOnce) {
       {"the summary before the reason", {summary, oldReason}, 2},
       {"two reasons", {oldReason, oldReason}, 2},
       {"a reason, the summary, a refused password", {oldReason, summary, refusal}, 2},
-      {"two summaries", {summary, summary}, 2},
+      {"two summaries of one attempt", {summary, summary}, 1},
       {"two refusals", {refusal, "AUTH: Received AUTH_FAILED control message"}, 2},
       {"a line with two texts", {"TLS Error: Need PEM pass phrase for private key; EVP_DecryptFinal:bad decrypt"}, 1},
   };
@@ -155,6 +155,39 @@ TEST(AuthenticationFailureTally, CountsOneWrongPassPhraseOnce) {
     int failures = 0;
     for (const std::string& line : c.lines) {
       if (tally.Count(ReadConnectingLine(line, kSequenceCompleted))) ++failures;
+    }
+    EXPECT_EQ(failures, c.failures) << c.what;
+  }
+}
+
+// A daemon that asks again within its run (auth-retry interact) names each refusal on several lines and then
+// asks again: each answered prompt begins a new attempt. `attempt` is the number of prompts answered before
+// the line.
+TEST(AuthenticationFailureTally, CountsOneFailurePerAttemptWhenTheDaemonAsksAgain) {
+  const std::string stamp = "2026-12-15 21:55:16 ";
+  const std::string keyNotLoaded = stamp + "Cannot load private key file [[INLINE]]";
+  const std::string keyRestart = stamp + "SIGUSR1[soft,private-key-password-failure] received, process restarting";
+  const std::string refusal = stamp + "AUTH: Received control message: AUTH_FAILED";
+  const std::string authRestart = stamp + "SIGUSR1[soft,auth-failure] received, process restarting";
+  const std::string challenge =
+      stamp + "AUTH: Received control message: AUTH_FAILED,CRV1:R,E:Zm9v:YWxpY2U=:Enter the code";
+  const struct {
+    const char* what;
+    std::vector<std::pair<unsigned, std::string>> lines;
+    int failures;
+  } cases[] = {
+      {"a key that does not open, then the restart", {{1, keyNotLoaded}, {1, keyRestart}}, 1},
+      {"two wrong pass phrases in one run", {{1, keyNotLoaded}, {1, keyRestart}, {2, keyNotLoaded}, {2, keyRestart}}, 2},
+      {"a refused password, then the restart", {{1, refusal}, {1, authRestart}}, 1},
+      {"the restart alone", {{1, authRestart}}, 1},
+      {"a server's challenge is no failure", {{1, challenge}, {1, authRestart}}, 0},
+      {"a wrong answer to the challenge", {{1, challenge}, {1, authRestart}, {2, refusal}, {2, authRestart}}, 1},
+  };
+  for (const auto& c : cases) {
+    AuthenticationFailureTally tally;
+    int failures = 0;
+    for (const auto& [attempt, line] : c.lines) {
+      if (tally.Count(ReadConnectingLine(line, kSequenceCompleted), attempt)) ++failures;
     }
     EXPECT_EQ(failures, c.failures) << c.what;
   }

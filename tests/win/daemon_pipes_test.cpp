@@ -88,7 +88,7 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
 
   // The reader takes the first write, ending in CR, and waits for more.
   Write(pipes.outputWrite.get(), "Initialization Sequence Completed\r");
-  auto first = std::async(std::launch::async, [&] { return ReadDaemonLine(read, 0, buffer, line); });
+  auto first = std::async(std::launch::async, [&] { return ReadDaemonLine(read, buffer, line, nullptr); });
   // Should a check below fail, closing the write end releases the waiting reader.
   struct CloseOnExit {
     win::UniqueHandle& end;
@@ -101,12 +101,12 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
   EXPECT_EQ(first.get(), ReadResult::Line);
   EXPECT_EQ(line, "Initialization Sequence Completed");
 
-  EXPECT_EQ(ReadDaemonLine(read, 0, buffer, line), ReadResult::Line);
+  EXPECT_EQ(ReadDaemonLine(read, buffer, line, nullptr), ReadResult::Line);
   EXPECT_EQ(line, "next line");
 
   testing::MessageBoxWatcher watcher;
   pipes.outputWrite.reset();
-  EXPECT_EQ(ReadDaemonLine(read, 0, buffer, line), ReadResult::Closed);
+  EXPECT_EQ(ReadDaemonLine(read, buffer, line, nullptr), ReadResult::Closed);
   EXPECT_TRUE(watcher.Boxes().empty());
 }
 

@@ -38,8 +38,8 @@ struct TemplateCase {
 };
 
 TEST(PromptDialogTemplates, HaveTheirSizeAndACaptionWithoutSystemMenu) {
-  // Each has the "Save password" box below its edits.
-  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 7}}) {
+  // Each prompt for a password has the "Save password" box below its edits; the question dialog has none.
+  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 9}, TemplateCase{IDD_QUESTION, 200, 74, 4}}) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(c.id), MAKEINTRESOURCEA(5));  // RT_DIALOG
     ASSERT_NE(found, nullptr) << c.id;
     const auto* header = static_cast<const DialogExHeader*>(LockResource(LoadResource(nullptr, found)));
@@ -81,45 +81,46 @@ OpenPrompt(const char*, Ask) -> OpenPrompt<Ask>;
 
 class PromptDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    exitEvent_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    std::memset(&passphrase_, 0, sizeof passphrase_);
-    std::memset(&credentials_, 0, sizeof credentials_);
-  }
+  void SetUp() override { exitEvent_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
   auto AskForPassphrase() {
-    return [this] { return AskPassphrase(exitEvent_.get(), passphrase_); };
+    return [this] { return AskPassphrase(exitEvent_.get(), rules_, passphrase_); };
   }
-  auto AskForCredentials() {
-    return [this] { return AskCredentials(exitEvent_.get(), credentials_); };
+  auto AskForCredentials(const ChallengeField* challenge = nullptr) {
+    return [this, challenge] { return AskCredentials(exitEvent_.get(), rules_, credentials_, challenge); };
+  }
+  auto AskFor(const Question& question) {
+    return [this, question] { return AskQuestion(exitEvent_.get(), rules_, question, answer_); };
   }
 
   UniqueHandle exitEvent_;
-  PassphraseBuffers passphrase_;
+  AnswerRules rules_;
+  win::SecretText passphrase_;
+  win::SecretText answer_;
   Credentials credentials_;
 };
 
-TEST_F(PromptDialogTest, OkTakesThePassPhraseAndEmptiesTheEdit) {
+TEST_F(PromptDialogTest, OkTakesThePassPhraseAsUtf8AndEmptiesTheEdit) {
   OpenPrompt prompt("CorVix", AskForPassphrase());
   ASSERT_NE(prompt.Window(), nullptr);
   EXPECT_NE(GetWindowLongA(prompt.Control(IDC_PASSPHRASE), GWL_STYLE) & ES_PASSWORD, 0);
   char label[64] = {};
   GetWindowTextA(prompt.Control(IDC_PASSPHRASE_LABEL), label, sizeof label);
   EXPECT_STREQ(label, "Enter Password:");
-  prompt.Type(IDC_PASSPHRASE, L"gr\u00fc\u00dfe");
+  prompt.Type(IDC_PASSPHRASE, L"gr\u00fc\u00dfe \u20ac");
   HWND edit = prompt.Control(IDC_PASSPHRASE);
   prompt.Click(IDOK);
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
-  EXPECT_EQ(std::wstring(passphrase_.wide), L"gr\u00fc\u00dfe");
+  EXPECT_EQ(passphrase_.view(), "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
   EXPECT_FALSE(IsWindow(edit));
 }
 
-TEST_F(PromptDialogTest, CancelLeavesTheBufferEmpty) {
+TEST_F(PromptDialogTest, CancelLeavesTheAnswerEmpty) {
   OpenPrompt prompt("CorVix", AskForPassphrase());
   ASSERT_NE(prompt.Window(), nullptr);
   prompt.Type(IDC_PASSPHRASE, L"never sent");
   prompt.Click(IDCANCEL);
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Cancelled);
-  EXPECT_EQ(passphrase_.wide[0], L'\0');
+  EXPECT_TRUE(passphrase_.empty());
 }
 
 TEST_F(PromptDialogTest, CloseCountsAsAnEmptyAnswer) {
@@ -127,7 +128,7 @@ TEST_F(PromptDialogTest, CloseCountsAsAnEmptyAnswer) {
   ASSERT_NE(prompt.Window(), nullptr);
   PostMessageA(prompt.Window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
-  EXPECT_EQ(passphrase_.wide[0], L'\0');
+  EXPECT_TRUE(passphrase_.empty());
 }
 
 // The run is told to stop while the user has not answered: the dialog goes by itself.
@@ -137,28 +138,109 @@ TEST_F(PromptDialogTest, ASignalledExitEventClosesTheOpenDialog) {
   prompt.Type(IDC_PASSPHRASE, L"half typed");
   SetEvent(exitEvent_.get());
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Stopped);
-  EXPECT_EQ(passphrase_.wide[0], L'\0');
+  EXPECT_TRUE(passphrase_.empty());
 }
 
 TEST_F(PromptDialogTest, NoDialogOnceTheRunIsStopping) {
   SetEvent(exitEvent_.get());
-  EXPECT_EQ(AskPassphrase(exitEvent_.get(), passphrase_), PromptOutcome::Stopped);
-  EXPECT_EQ(AskCredentials(exitEvent_.get(), credentials_), PromptOutcome::Stopped);
+  EXPECT_EQ(AskPassphrase(exitEvent_.get(), rules_, passphrase_), PromptOutcome::Stopped);
+  EXPECT_EQ(AskCredentials(exitEvent_.get(), rules_, credentials_), PromptOutcome::Stopped);
+  EXPECT_EQ(AskQuestion(exitEvent_.get(), rules_, Question{"Enter HTTP Proxy Password:"}, answer_),
+            PromptOutcome::Stopped);
 }
 
-TEST_F(PromptDialogTest, CredentialsAreCutToTheirFieldsInCodePage850) {
+// Nothing is cut: an answer the daemon could not read whole is refused at OK with a message, and the user
+// shortens it. The oldest daemons still get code page 850.
+TEST_F(PromptDialogTest, CredentialsGoWholeAndALongerAnswerIsRefusedWithAMessage) {
+  rules_.limit = 10;
   OpenPrompt prompt("CorVix - User Authentication", AskForCredentials());
   ASSERT_NE(prompt.Window(), nullptr);
   EXPECT_EQ(GetWindowLongA(prompt.Control(IDC_AUTH_USERNAME), GWL_STYLE) & ES_PASSWORD, 0);
   EXPECT_NE(GetWindowLongA(prompt.Control(IDC_AUTH_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
-  const std::wstring longName(60, L'n');
-  prompt.Type(IDC_AUTH_USERNAME, longName.c_str());
-  prompt.Type(IDC_AUTH_PASSWORD, L"caf\u00e9\u20ac!");
+  EXPECT_FALSE(IsWindowVisible(prompt.Control(IDC_AUTH_CHALLENGE)));
+  prompt.Type(IDC_AUTH_USERNAME, L"j\u00fcrgen");
+  prompt.Type(IDC_AUTH_PASSWORD, L"caf\u00e9\u20ac!!!!");  // 9 characters, 12 bytes of UTF-8
+  prompt.Click(IDOK);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindWindowA("#32770", "Corvix GUI")) != nullptr; }));
+  char text[256] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  EXPECT_NE(std::string(text).find("at most 10 bytes, and it has 12"), std::string::npos) << text;
+  SendMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(IsWindow(prompt.Window()));
+  prompt.Type(IDC_AUTH_PASSWORD, L"caf\u00e9\u20ac");
   prompt.Click(IDOK);
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
-  EXPECT_EQ(std::string(credentials_.username), std::string(48, 'n'));
-  // The euro sign is not in the code page: the password ends before it.
-  EXPECT_EQ(std::string(credentials_.password), "caf\x82");
+  EXPECT_EQ(credentials_.username.view(), "j\xC3\xBCrgen");
+  EXPECT_EQ(credentials_.password.view(), "caf\xC3\xA9\xE2\x82\xAC");
+
+  rules_ = AnswerRules{false, 126};
+  OpenPrompt older("CorVix - User Authentication", AskForCredentials());
+  ASSERT_NE(older.Window(), nullptr);
+  older.Type(IDC_AUTH_USERNAME, L"caf\u00e9");
+  older.Type(IDC_AUTH_PASSWORD, L"x");
+  older.Click(IDOK);
+  EXPECT_EQ(older.Outcome(), PromptOutcome::Answered);
+  EXPECT_EQ(credentials_.username.view(), "caf\x82");
+}
+
+// A static challenge is asked in the same dialog, its answer masked unless the configuration echoes it.
+TEST_F(PromptDialogTest, AStaticChallengeIsAskedWithTheUserNameAndPassword) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo ? "echo" : "masked");
+    const ChallengeField challenge{"Enter your one-time code", echo};
+    OpenPrompt prompt("CorVix - User Authentication", AskForCredentials(&challenge));
+    ASSERT_NE(prompt.Window(), nullptr);
+    ASSERT_TRUE(IsWindowVisible(prompt.Control(IDC_AUTH_CHALLENGE)));
+    char label[64] = {};
+    GetWindowTextA(prompt.Control(IDC_AUTH_CHALLENGE_TEXT), label, sizeof label);
+    EXPECT_STREQ(label, "Enter your one-time code");
+    EXPECT_EQ((GetWindowLongA(prompt.Control(IDC_AUTH_CHALLENGE), GWL_STYLE) & ES_PASSWORD) == 0, echo);
+    // The rows below the challenge moved down, inside the dialog.
+    RECT edit, ok, client;
+    GetWindowRect(prompt.Control(IDC_AUTH_CHALLENGE), &edit);
+    GetWindowRect(prompt.Control(IDOK), &ok);
+    EXPECT_GT(ok.top, edit.bottom);
+    GetClientRect(prompt.Window(), &client);
+    MapWindowPoints(nullptr, prompt.Window(), reinterpret_cast<POINT*>(&ok), 2);
+    EXPECT_LE(ok.bottom, client.bottom);
+    prompt.Type(IDC_AUTH_USERNAME, L"alice");
+    prompt.Type(IDC_AUTH_PASSWORD, L"pw");
+    prompt.Type(IDC_AUTH_CHALLENGE, L"123456");
+    prompt.Click(IDOK);
+    EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
+    EXPECT_EQ(credentials_.challengeAnswer.view(), "123456");
+    EXPECT_EQ(credentials_.password.view(), "pw");
+  }
+}
+
+// Any other question shows the daemon's own words; a confirmation has no answer field.
+TEST_F(PromptDialogTest, AQuestionShowsTheDaemonsWordsAndMasksUnlessAsked) {
+  const struct {
+    Question question;
+    bool fieldShown;
+    bool masked;
+  } cases[] = {
+      {{"Enter the code from your phone", false, false}, true, true},
+      {{"Enter the code from your phone", true, false}, true, false},
+      {{"token-insertion-request: My Token", false, true}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question.text);
+    OpenPrompt prompt("CorVix - Sign-in", AskFor(c.question));
+    ASSERT_NE(prompt.Window(), nullptr);
+    char text[128] = {};
+    GetWindowTextA(prompt.Control(IDC_QUESTION_TEXT), text, sizeof text);
+    EXPECT_EQ(std::string(text), c.question.text);
+    EXPECT_EQ(IsWindowVisible(prompt.Control(IDC_QUESTION_ANSWER)) != FALSE, c.fieldShown);
+    if (c.fieldShown) {
+      EXPECT_EQ((GetWindowLongA(prompt.Control(IDC_QUESTION_ANSWER), GWL_STYLE) & ES_PASSWORD) != 0, c.masked);
+      prompt.Type(IDC_QUESTION_ANSWER, L"4711");
+    }
+    prompt.Click(IDOK);
+    EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
+    EXPECT_EQ(answer_.view(), c.fieldShown ? "4711" : "");
+  }
 }
 
 // The box is there, unticked, only when saving is offered; what the user ticks comes back with OK only.
@@ -184,8 +266,8 @@ TEST_F(PromptDialogTest, SavePasswordBoxIsUntickedAndReadAtOk) {
     SaveChoice* save = c.offered ? &choice : nullptr;
     const bool passphrase = std::string(c.caption) == "CorVix";
     auto ask = [&] {
-      return passphrase ? AskPassphrase(exitEvent_.get(), passphrase_, save)
-                        : AskCredentials(exitEvent_.get(), credentials_, save);
+      return passphrase ? AskPassphrase(exitEvent_.get(), rules_, passphrase_, save)
+                        : AskCredentials(exitEvent_.get(), rules_, credentials_, nullptr, save);
     };
     OpenPrompt prompt(c.caption, ask);
     ASSERT_NE(prompt.Window(), nullptr);

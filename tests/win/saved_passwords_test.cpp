@@ -197,8 +197,12 @@ TEST_F(SavedPasswords, ValueThatDoesNotOpenIsAbsentAndDeleted) {
     std::size_t size;
   };
   const std::vector<unsigned char> sealedTooLong = SealSecret(kOffice, tooLong);
+  // The same file name, but saved when the configuration named another server.
+  const std::vector<unsigned char> sealedForOldServer = SealSecret(kOffice, "secret", "0123456789abcdef");
   const Case cases[] = {
       {"sealed with another configuration's entropy", REG_BINARY, sealedForOther.data(), sealedForOther.size()},
+      {"sealed for the file when it named another server", REG_BINARY, sealedForOldServer.data(),
+       sealedForOldServer.size()},
       {"damaged", REG_BINARY, damaged.data(), damaged.size()},
       {"cut short", REG_BINARY, cut.data(), cut.size()},
       {"plain text", REG_SZ, plain.c_str(), plain.size() + 1},
