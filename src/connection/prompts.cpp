@@ -188,9 +188,13 @@ void PromptSession::Answer(PromptKind kind, const std::string& question) {
 bool PromptSession::Offer(DaemonLineBuffer& text, bool quiet) {
   if (text.CarryOver().empty()) return false;
   const std::optional<DaemonPrompt> prompt = RecognisePrompt(text.CarryOver(), quiet);
-  if (!prompt) return false;
-  text.ClearCarryOver();
   ConnectionRecord& record = RecordOf(index_);
+  if (!prompt) {
+    // The daemon waits after text that is no question we know: a stop must close its input to end it.
+    if (quiet) MarkUnansweredPrompt(record);
+    return false;
+  }
+  text.ClearCarryOver();
   // A password asked again after the held one: the first attempt of this run was refused and asks afresh.
   const bool continuesSignIn = prompt->kind == PromptKind::AuthPassword && passwordHeld_;
   if (!continuesSignIn && AttemptsUsedUp()) {

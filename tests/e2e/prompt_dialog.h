@@ -1,6 +1,7 @@
 #pragma once
-// The program's prompt dialogs ("#32770"): the pass phrase (caption "CorVix", edit 151) and the user
-// name and password (caption "CorVix - User Authentication", edits 181 and 182), driven as a user would.
+// The program's prompt dialogs ("#32770"): the pass phrase (caption "CorVix", edit 151), the user name and
+// password (caption "CorVix - User Authentication", edits 181 and 182) and the daemon's other questions
+// (caption "CorVix - Sign-in"), driven as a user would.
 #include <windows.h>
 
 #include <string>
@@ -14,6 +15,13 @@ constexpr const char* kUserAuthCaption = "CorVix - User Authentication";
 constexpr int kPassphraseEdit = 151;
 constexpr int kUsernameEdit = 181;
 constexpr int kPasswordEdit = 182;
+// A static challenge in the user name dialog: its question and its answer.
+constexpr int kChallengeText = 183;
+constexpr int kChallengeEdit = 184;
+// Any other question of the daemon: a challenge, a proxy's password, a confirmation.
+constexpr const char* kQuestionCaption = "CorVix - Sign-in";
+constexpr int kQuestionText = 171;
+constexpr int kQuestionEdit = 172;
 
 class PromptDialog {
  public:

@@ -1,5 +1,7 @@
 // The daemon's prompts for a pass phrase, a user name and a password: answered through the program's
-// dialogs, sent in code page 850 one line each, never logged or shown.
+// dialogs, sent whole as UTF-8 (code page 850 to the oldest daemons) one line each, never logged or shown.
+#include <thread>
+
 #include "e2e_fixture.h"
 #include "prompt_dialog.h"
 
@@ -25,33 +27,45 @@ class PromptTest : public E2eTest {
     }
     EXPECT_EQ(logFile.find("Enter "), std::string::npos) << logFile;
   }
+
+  // Types `typed` at the PEM prompt; the daemon receives `received` (as its record writes it).
+  void ExpectPassphraseSent(const std::wstring& typed, const std::string& received) {
+    install_.WriteConfig("a.ovpn",
+                         "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
+                         "#fake ask 60000 Enter PEM pass phrase:\n"
+                         "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                         "#fake wait\n");
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    const StatusWindow status = Connect(0, "a");
+    ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+    const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+    ASSERT_TRUE(dialog.Exists());
+    EXPECT_NE(dialog.Style(kPassphraseEdit) & ES_PASSWORD, 0);
+    EXPECT_EQ(status.StateLine(), "Current State: Connecting");
+    ASSERT_TRUE(dialog.SetText(kPassphraseEdit, typed));
+    ASSERT_TRUE(dialog.Click(IDOK));
+    EXPECT_TRUE(dialog.WaitUntilGone());
+
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
+    EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{received});
+    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+    EXPECT_EQ(install_.LogBytes("a"),
+              "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\r\n"
+              "Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\r\n");
+    ExpectNothingSecretShown("a", status, {"pass phrase", "s3cr", "phrase"});
+  }
 };
 
-TEST_F(PromptTest, PemPassPhraseArrivesInCodePage850EndedByCrLfAndIsNeverLogged) {
-  install_.WriteConfig("a.ovpn",
-                       "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
-                       "#fake ask 60000 Enter PEM pass phrase:\n"
-                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
-                       "#fake wait\n");
-  ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  const StatusWindow status = Connect(0, "a");
-  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+// Today's daemons take the bytes of a pipe as they are, and their servers and keys expect UTF-8; the oldest
+// daemons (before 2.0-beta6) read code page 850, whose lack of the euro sign ends the answer before it.
+TEST_F(PromptTest, PemPassPhraseArrivesWholeEndedByCrLfAndIsNeverLogged) {
+  ExpectPassphraseSent(L"s3cr\u00e9t \u20ac phrase", "s3cr\\xC3\\xA9t \\xE2\\x82\\xAC phrase\\r\\n");
+}
 
-  const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
-  ASSERT_TRUE(dialog.Exists());
-  EXPECT_NE(dialog.Style(kPassphraseEdit) & ES_PASSWORD, 0);
-  EXPECT_EQ(status.StateLine(), "Current State: Connecting");
-  ASSERT_TRUE(dialog.SetText(kPassphraseEdit, L"s3cr\u00e9t phrase"));
-  ASSERT_TRUE(dialog.Click(IDOK));
-  EXPECT_TRUE(dialog.WaitUntilGone());
-
-  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"s3cr\\x82t phrase\\r\\n"});
-  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
-  EXPECT_EQ(install_.LogBytes("a"),
-            "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\r\n"
-            "Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\r\n");
-  ExpectNothingSecretShown("a", status, {"pass phrase", "s3cr", "phrase"});
+TEST_F(PromptTest, TheOldestDaemonsGetTheirAnswersInCodePage850) {
+  install_.SetDaemonVersionLine("OpenVPN 2.0_beta5 i686-pc-mingw32 [SSL] [LZO] built on Feb 10 2005");
+  ExpectPassphraseSent(L"s3cr\u00e9t phrase\u20ac", "s3cr\\x82t phrase\\r\\n");
 }
 
 // Each answer is a line of its own, written at once with its line end; the password typed with the user
@@ -78,7 +92,7 @@ TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
   ASSERT_TRUE(auth.Exists());
   EXPECT_EQ(auth.Style(kUsernameEdit) & ES_PASSWORD, 0);
   EXPECT_NE(auth.Style(kPasswordEdit) & ES_PASSWORD, 0);
-  // A user name of 60 characters is cut to the 48 the field holds.
+  // A user name of 60 characters goes whole: the daemon reads up to 126 bytes.
   ASSERT_TRUE(auth.SetText(kUsernameEdit, std::wstring(60, L'u')));
   ASSERT_TRUE(auth.SetText(kPasswordEdit, L"pa\u00dfwort"));
   ASSERT_TRUE(auth.Click(IDOK));
@@ -86,7 +100,7 @@ TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
 
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 3)) << ErrorSummary();
   EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
-            (std::vector<std::string>{"key pass\\r\\n", std::string(48, 'u') + "\\r\\n", "pa\\xE1wort\\r\\n"}));
+            (std::vector<std::string>{"key pass\\r\\n", std::string(60, 'u') + "\\r\\n", "pa\\xC3\\x9Fwort\\r\\n"}));
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "received-timeout").empty());
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
   EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kPassphraseCaption));
@@ -94,40 +108,44 @@ TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
   ExpectNothingSecretShown("a", status, {"key pass", "uuuu", "wort"});
 }
 
-TEST_F(PromptTest, AuthPasswordPromptAloneOpensNoDialogAndIsNotLogged) {
+// The user name came from an auth file: the password is asked on its own, in the daemon's words.
+TEST_F(PromptTest, AuthPasswordPromptAloneIsAskedOnItsOwnAndIsNotLogged) {
   install_.WriteConfig("a.ovpn",
                        "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
-                       "#fake ask 3000 Enter Auth Password:\n"
+                       "#fake ask 60000 Enter Auth Password:\n"
                        "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
 
-  bool dialogSeen = false;
-  ASSERT_TRUE(WaitUntil([&] {
-    dialogSeen = dialogSeen || PromptDialog::AnyOpen(program_->Id(), kPassphraseCaption) ||
-                 PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption);
-    return !install_.RecordValues("a.ovpn", "received-timeout").empty();
-  })) << ErrorSummary();
-  EXPECT_FALSE(dialogSeen);
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "received-timeout"), std::vector<std::string>{""});
+  const PromptDialog dialog = WaitForDialog(kQuestionCaption);
+  ASSERT_TRUE(dialog.Exists());
+  EXPECT_EQ(dialog.Text(kQuestionText), L"Enter Auth Password:");
+  EXPECT_NE(dialog.Style(kQuestionEdit) & ES_PASSWORD, 0);
+  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption));
+  ASSERT_TRUE(dialog.SetText(kQuestionEdit, L"only the password"));
+  ASSERT_TRUE(dialog.Click(IDOK));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{"only the password\\r\\n"});
   EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
-  ExpectNothingSecretShown("a", status, {"Auth Password"});
+  ExpectNothingSecretShown("a", status, {"Auth Password", "only the"});
 }
 
-// A password prompt nobody answers (the daemon read the user name from a file): the daemon waits there,
-// deaf to its exit event, so Disconnect closes its standard input and it ends at once.
-TEST_F(PromptTest, DisconnectReleasesADaemonWaitingAtAPasswordPromptNobodyAnswers) {
+// Text the daemon leaves unfinished and then waits after, which is no question the program knows: the daemon
+// waits there, deaf to its exit event, so Disconnect closes its standard input and it ends at once.
+TEST_F(PromptTest, DisconnectReleasesADaemonWaitingAtAPromptNobodyAnswers) {
   install_.WriteConfig("a.ovpn",
                        "#fake print 2026-12-15 21:55:16 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n"
-                       "#fake ask 120000 Enter Auth Password:\n"
+                       "#fake ask 120000 Type the word> \n"
                        "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
   ASSERT_TRUE(WaitUntil([&] { return status.LogText().find("OpenVPN 2.6.22") != std::string::npos; }))
       << ErrorSummary();
+  // The program has seen the daemon go quiet after the text.
+  std::this_thread::sleep_for(1s);
 
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
@@ -135,7 +153,7 @@ TEST_F(PromptTest, DisconnectReleasesADaemonWaitingAtAPasswordPromptNobodyAnswer
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "received").empty());
   EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
   EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
-  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kUserAuthCaption));
+  EXPECT_FALSE(PromptDialog::AnyOpen(program_->Id(), kQuestionCaption));
 }
 
 TEST_F(PromptTest, CancelStopsTheConnectionAndStillReleasesTheWaitingDaemon) {

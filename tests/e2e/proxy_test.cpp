@@ -96,7 +96,8 @@ class ProxyTest : public E2eTest {
   }
 };
 
-const std::string kBaseCommandLine = "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" ";
+const std::string kBaseCommandLine =
+    "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl ";
 
 TEST_F(ProxyTest, DialogStartsFromNothingValidatesAndStoresManualProxies) {
   install_.WriteConfig("a.ovpn", kQuickConfig);
