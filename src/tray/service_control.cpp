@@ -130,7 +130,7 @@ bool RunStop(HANDLE cancel) {
     ShowMessageById(1702);
     return false;
   }
-  for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunDisconnectScript(i, true);
+  for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunDisconnectScript(ScriptConfigOf(i), true);
   SERVICE_STATUS status = {};
   // Stopped by someone else meanwhile: it is stopped, which is what was asked for.
   if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE) {

@@ -7,6 +7,8 @@
 namespace e2e {
 namespace {
 
+constexpr UINT kTrayCallback = WM_APP + 1;  // the tray icon's notifications
+
 const char* const kConnectedConfig =
     "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
     "#fake print Tue Dec 15 10:00:01 2026 Initialization Sequence Completed\n"
@@ -237,6 +239,44 @@ TEST_F(ScriptTest, ALingeringPreConnectScriptDoesNotHoldTheDaemonsPipe) {
   EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
   Go(folder, "go-pre");
   EXPECT_TRUE(WaitForEvent(folder, "pre-done"));
+}
+
+// The disconnect step takes its configuration with it when the stop begins. Here its exclude route is
+// deleted by a slow route program while the daemon ends by itself, and a rescan then gives the stopped
+// configuration's place in the table to another one: still the stopped one's script runs.
+TEST_F(ScriptTest, TheDisconnectScriptIsTheStoppedConfigurationsAfterARescan) {
+  UseScriptSettings("10", "10", "10");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("b.ovpn",
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 MASK 255.255.255.255 192.168.1.1\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake waitfor b-end 60000\n"
+                       "#fake exit 0\n");
+  WriteScript(folder, "b_down.bat", {"note events.txt down-b"});
+  WriteWholeFile(folder + "\\exclude.txt", "203.0.113.9\r\n");
+  WriteWholeFile(install_.Folder() + "\\route.delay", "8000 route delete 203.0.113.9");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "b");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(install_.Folder() + "\\route.started").has_value(); }))
+      << ErrorSummary();
+  Go(folder, "b-end");
+  ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  // Listed before b.ovpn: the rescan gives it b's index.
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_down.bat", {"note events.txt down-a"});
+  ASSERT_TRUE(PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_TRUE(ReadWholeFile(install_.Folder() + "\\route.record").value_or("").find("route delete 203.0.113.9") ==
+              std::string::npos)
+      << "the step was over before the rescan";
+
+  ASSERT_TRUE(WaitUntil([&] { return !Events(folder).empty(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Events(folder), std::vector<std::string>{"down-b"});
+  EXPECT_TRUE(install_.Record("a.ovpn").empty());
 }
 
 }  // namespace
