@@ -9,6 +9,7 @@
 #include "main_thread.h"
 #include "messages.h"
 #include "sc_handle.h"
+#include "sent_message_wait.h"
 #include "service_rules.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -263,7 +264,8 @@ void OnServiceEvent(WPARAM event, LPARAM last) {
 
 void EndServiceControl(DWORD timeoutMs) {
   if (g_cancel) SetEvent(g_cancel);
-  if (g_worker) WaitForSingleObject(g_worker.get(), timeoutMs);
+  // The main thread: the monitors' messages to their windows go on meanwhile.
+  if (g_worker) win::WaitAnsweringSentMessages(g_worker.get(), timeoutMs);
 }
 
 }  // namespace corvix
