@@ -105,6 +105,10 @@ void OnCommand(HWND window, unsigned id) {
   }
 }
 
+// A start (its question, its pre-connect script), a stop and Exit (its question, the waits of the end) keep
+// the main thread in a modal loop or a wait; a request that arrives meanwhile waits for them.
+bool MayWaitForTheUser(unsigned id) { return InRange(id, 300) || InRange(id, 400) || id == 223; }
+
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
   g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
@@ -174,7 +178,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       RemoveTrayIcon();
       return 0;
     case WM_COMMAND:
-      OnCommand(window, LOWORD(wParam));
+      if (MayWaitForTheUser(LOWORD(wParam))) {
+        const CarryingRequest carrying(window);
+        OnCommand(window, LOWORD(wParam));
+      } else {
+        OnCommand(window, LOWORD(wParam));
+      }
       return 0;
     case WM_COPYDATA:
       return OnRemoteCommand(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
