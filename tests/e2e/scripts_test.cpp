@@ -2,6 +2,7 @@
 // the tunnel is up, <name>_down.bat before the daemon is told to exit; their time-outs and messages.
 #include <filesystem>
 
+#include "command_caller.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -239,6 +240,28 @@ TEST_F(ScriptTest, ALingeringPreConnectScriptDoesNotHoldTheDaemonsPipe) {
   EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
   Go(folder, "go-pre");
   EXPECT_TRUE(WaitForEvent(folder, "pre-done"));
+}
+
+// While the pre-connect script keeps a start waiting, the start has no daemon to stop or restart: the
+// requests are refused and the connection comes up as the start goes on.
+TEST_F(ScriptTest, RequestsToStopAConnectionWhosePreConnectScriptRunsAreRefused) {
+  UseScriptSettings("60", "10", "10");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_pre.bat", {"note events.txt pre", "waitfor go-pre 50000"});
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_EQ(RunCommand(install_.ProgramPath(), "connect a.ovpn").exitCode, 0u);
+  ASSERT_TRUE(WaitForEvent(folder, "pre")) << ErrorSummary();
+  for (const char* request : {"disconnect a.ovpn", "reconnect a.ovpn", "disconnect_all"}) {
+    EXPECT_EQ(RunCommand(install_.ProgramPath(), request).exitCode, 4u) << request;
+  }
+  Go(folder, "go-pre");
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty());
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
 }
 
 // The disconnect step takes its configuration with it when the stop begins. Here its exclude route is
