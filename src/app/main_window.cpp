@@ -105,9 +105,10 @@ void OnCommand(HWND window, unsigned id) {
   }
 }
 
-// A start (its question, its pre-connect script), a stop and Exit (its question, the waits of the end) keep
-// the main thread in a modal loop or a wait; a request that arrives meanwhile waits for them.
-bool MayWaitForTheUser(unsigned id) { return InRange(id, 300) || InRange(id, 400) || id == 223; }
+// A start (its question, its pre-connect script) and Exit (its question, the waits of the end) keep the main
+// thread in a modal loop or a wait; a request that arrives meanwhile waits for them. A stop's step runs on a
+// worker of its own.
+bool KeepsTheMainThread(unsigned id) { return InRange(id, 300) || id == 223; }
 
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
@@ -178,7 +179,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       RemoveTrayIcon();
       return 0;
     case WM_COMMAND:
-      if (MayWaitForTheUser(LOWORD(wParam))) {
+      if (KeepsTheMainThread(LOWORD(wParam))) {
         const CarryingRequest carrying(window);
         OnCommand(window, LOWORD(wParam));
       } else {

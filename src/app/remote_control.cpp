@@ -60,7 +60,7 @@ void Carry(HWND mainWindow, RemoteAction action, int index) {
 }
 
 // A request that arrives while the main thread carries out another one (a start waiting on its question or
-// its pre-connect script, a stop's script, the waits of the exit) answers its caller at once, as decided
+// its pre-connect script, the Exit question, the waits of the end) answers its caller at once, as decided
 // then, and is carried out once that one is over: one request never runs inside another.
 struct PendingRequest {
   RemoteAction action;

@@ -9,7 +9,7 @@ namespace corvix {
 // main thread carries out another (see CarryingRequest) is carried out once that one is over.
 LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data);
 
-// Main thread: held while a menu command that may wait (a start, a stop, Exit) is carried out. Its
+// Main thread: held while a menu command that may wait (a start, Exit) is carried out. Its
 // question, script or wait lets requests in; they wait for its end and run then.
 class CarryingRequest {
  public:
