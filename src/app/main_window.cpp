@@ -105,6 +105,11 @@ void OnCommand(HWND window, unsigned id) {
   }
 }
 
+// A start (its question, its pre-connect script) and Exit (its question, the waits of the end) keep the main
+// thread in a modal loop or a wait; a request that arrives meanwhile waits for them. A stop's step runs on a
+// worker of its own.
+bool KeepsTheMainThread(unsigned id) { return InRange(id, 300) || id == 223; }
+
 void OnCreate(HWND window) {
   TheSettings().hWnd = window;
   g_taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
@@ -174,7 +179,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       RemoveTrayIcon();
       return 0;
     case WM_COMMAND:
-      OnCommand(window, LOWORD(wParam));
+      if (KeepsTheMainThread(LOWORD(wParam))) {
+        const CarryingRequest carrying(window);
+        OnCommand(window, LOWORD(wParam));
+      } else {
+        OnCommand(window, LOWORD(wParam));
+      }
       return 0;
     case WM_COPYDATA:
       return OnRemoteCommand(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));

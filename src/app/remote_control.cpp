@@ -1,5 +1,6 @@
 #include "remote_control.h"
 
+#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -37,7 +38,13 @@ void Carry(HWND mainWindow, RemoteAction action, int index) {
       SendMenuCommand(mainWindow, 400 + static_cast<unsigned>(index));
       return;
     case RemoteAction::Reconnect:
-      ReconnectConnection(index);
+      // Carried out later than decided (see CarryPending): the run may have ended, or a restart begun.
+      if (IsStarting(TheTable().records[index])) return;
+      if (IsActive(index)) {
+        ReconnectConnection(index);
+      } else {
+        SendMenuCommand(mainWindow, 300 + static_cast<unsigned>(index));
+      }
       return;
     case RemoteAction::DisconnectAll:
       for (int i = 0; i < TheTable().count.load(); ++i) {
@@ -52,7 +59,42 @@ void Carry(HWND mainWindow, RemoteAction action, int index) {
   }
 }
 
+// A request that arrives while the main thread carries out another one (a start waiting on its question or
+// its pre-connect script, the Exit question, the waits of the end) answers its caller at once, as decided
+// then, and is carried out once that one is over: one request never runs inside another.
+struct PendingRequest {
+  RemoteAction action;
+  int index;
+};
+std::deque<PendingRequest> g_pending;
+int g_carrying = 0;  // main thread: how deep it is in carrying out requests and menu commands
+
+void CarryPending(HWND mainWindow) {
+  while (!g_pending.empty()) {
+    const PendingRequest next = g_pending.front();
+    g_pending.pop_front();
+    ++g_carrying;
+    Carry(mainWindow, next.action, next.index);
+    --g_carrying;
+  }
+}
+
+// A start of the record is in progress: for disconnect_all, of any record.
+bool StartInProgress(std::optional<int> index) {
+  if (index) return IsStarting(TheTable().records[*index]);
+  for (int i = 0; i < TheTable().count.load(); ++i) {
+    if (IsStarting(TheTable().records[i])) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+CarryingRequest::CarryingRequest(HWND mainWindow) : mainWindow_(mainWindow) { ++g_carrying; }
+
+CarryingRequest::~CarryingRequest() {
+  if (--g_carrying == 0) CarryPending(mainWindow_);
+}
 
 LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
   if (data == nullptr || data->dwData != kRemoteCommandTag) return FALSE;
@@ -71,8 +113,10 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
   }
   const bool active =
       index && (request.verb == RemoteVerb::Disconnect ? HasSomethingToStop(*index) : IsActive(*index));
+  const bool starting =
+      request.verb != RemoteVerb::Status && request.verb != RemoteVerb::Exit && StartInProgress(index);
   const RemoteDecision decision =
-      DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown());
+      DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown(), starting);
   std::optional<ConnectionState> state;
   if (request.verb == RemoteVerb::Status) {
     ConnectionRecord& record = TheTable().records[*index];
@@ -81,7 +125,9 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
   const LRESULT reply = EncodeRemoteReply(decision.code, state);
   // The caller has its answer before a start's question or script can keep the main thread.
   ReplyMessage(reply);
-  Carry(mainWindow, decision.action, index.value_or(-1));
+  if (decision.action == RemoteAction::Nothing) return reply;
+  g_pending.push_back({decision.action, index.value_or(-1)});
+  if (g_carrying == 0) CarryPending(mainWindow);
   return reply;
 }
 

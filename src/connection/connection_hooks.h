@@ -10,12 +10,21 @@
 
 namespace corvix {
 
+// What a script needs of its configuration, copied when its step began: a rescan meanwhile may give the
+// index to another configuration, whose scripts are not this step's to run.
+struct ScriptConfig {
+  int index = 0;  // whose status window shows the script's state line
+  std::string folder;
+  std::string name;
+};
+ScriptConfig ScriptConfigOf(int index);
+
 // Each runs <config_name>_pre.bat, _up.bat or _down.bat from the configuration's folder, when there is
 // one, and returns when it has ended or its time-out has passed. Quiet (the service control) leaves the
 // status window's state line alone.
 void RunPreConnectScript(int index);
 void RunConnectScript(int index, bool quiet);
-void RunDisconnectScript(int index, bool quiet);
+void RunDisconnectScript(const ScriptConfig& config, bool quiet);
 
 // What the engine asks of, and reports to, the layers above it. Called from any thread; set once at
 // start-up, before any connection starts. Until then each does nothing.

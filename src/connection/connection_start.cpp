@@ -137,7 +137,7 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
   }
   if (LaunchRun(index, claim.run)) return true;
   TheConnectionHooks().deleteProxyAuthFile(index, claim.run);  // no daemon will read the credentials
-  ReleaseRun(TheTable().records[index], claim.run);
+  ReleaseFailedStart(TheTable().records[index], claim.run);
   return false;
 }
 

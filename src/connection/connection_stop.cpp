@@ -29,13 +29,28 @@ void SignalExit(int index, RunId run) {
   SignalRunExit(RecordOf(index), run);
 }
 
+// What a stop's disconnect step needs, copied when the stop began.
+struct DisconnectStep {
+  RunId run = 0;
+  ScriptConfig config;
+};
+
 // A stop's disconnect step: the disconnect script, then the daemon is told to exit.
-void TakeDisconnectStep(int index, RunId run) {
-  RunDisconnectScript(index, false);
-  SignalExit(index, run);
+void TakeDisconnectStep(const DisconnectStep& step) {
+  RunDisconnectScript(step.config, false);
+  SignalExit(step.config.index, step.run);
 }
 
-void DisconnectStepThread(RunTicket ticket) { TakeDisconnectStep(ticket.index, ticket.run); }
+// The step waits on the connect step's route commands and on its script; at the end the main thread waits
+// for it, answering the monitors meanwhile, at most this long beyond the script's own time-out. A step that
+// takes longer goes on alone: the end of the engine tells every daemon to exit anyway.
+constexpr DWORD kStepWaitBeyondScriptMs = 15000;
+
+void WaitForDisconnectStep(HANDLE worker) {
+  const int scriptSeconds = TheSettings().disconnectscript_timeout_value;
+  const DWORD scriptMs = scriptSeconds > 0 ? static_cast<DWORD>(scriptSeconds) * 1000 : 0;
+  win::WaitAnsweringSentMessages(worker, scriptMs + kStepWaitBeyondScriptMs);
+}
 
 enum class StepOn { Worker, Caller };
 
@@ -51,12 +66,17 @@ void Stop(int index, StepOn where) {
   // A second Disconnect of the run (tray and status window, or both at once) leaves the step to the first,
   // which signals the exit once its script is done.
   if (!request.hasExitEvent || !request.takesDisconnectStep) return;
-  // The main thread keeps serving the status windows and the tray while the script runs.
-  if (where == StepOn::Worker && OnMainThread() &&
-      StartRunThread(DisconnectStepThread, {index, request.run}, false)) {
-    return;
+  const DisconnectStep step{request.run, ScriptConfigOf(index)};
+  // The main thread keeps serving the status windows and the tray while the step runs; at the end it waits
+  // for each step in turn, so the scripts run one after the other.
+  if (OnMainThread()) {
+    const win::UniqueHandle worker = StartWorkerThread([step] { TakeDisconnectStep(step); });
+    if (worker) {
+      if (where == StepOn::Caller) WaitForDisconnectStep(worker.get());
+      return;
+    }
   }
-  TakeDisconnectStep(index, request.run);
+  TakeDisconnectStep(step);
 }
 
 template <typename Done>

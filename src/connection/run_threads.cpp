@@ -1,6 +1,7 @@
 #include "run_threads.h"
 
 #include <atomic>
+#include <memory>
 
 #include "sent_message_wait.h"
 
@@ -30,7 +31,21 @@ DWORD WINAPI RunThread(LPVOID parameter) {
   return 1;
 }
 
+DWORD WINAPI WorkerThread(LPVOID parameter) {
+  const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(parameter));
+  (*body)();
+  return 0;
+}
+
 }  // namespace
+
+win::UniqueHandle StartWorkerThread(std::function<void()> body) {
+  auto start = std::make_unique<std::function<void()>>(std::move(body));
+  win::UniqueHandle thread(
+      CreateThread(nullptr, kRunThreadStack, WorkerThread, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (thread) start.release();  // the thread owns it now
+  return thread;
+}
 
 bool StartRunThread(RunThreadBody body, RunTicket ticket, bool isMonitor) {
   auto* start = new ThreadStart{body, ticket, isMonitor};

@@ -4,7 +4,10 @@
 // monitors to finish their runs.
 #include <windows.h>
 
+#include <functional>
+
 #include "run_lifecycle.h"
+#include "unique_handle.h"
 
 namespace corvix {
 
@@ -19,6 +22,10 @@ using RunThreadBody = void (*)(RunTicket);
 // Starts `body` on a thread with a small stack; the thread is never joined. False when it cannot start.
 // With `isMonitor` the thread counts among those the program waits for at its end.
 bool StartRunThread(RunThreadBody body, RunTicket ticket, bool isMonitor);
+
+// Starts `body` on a thread with a small stack; its handle, for a caller that waits for its end, or an
+// empty one when it cannot start.
+win::UniqueHandle StartWorkerThread(std::function<void()> body);
 
 // From now on no start or restart is accepted.
 void BeginEngineShutdown();

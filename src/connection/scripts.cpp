@@ -26,9 +26,8 @@ namespace {
 
 constexpr DWORD kPollMs = 1000;
 
-std::string ScriptPathOf(int index, std::string_view suffix) {
-  const ConnectionRecord& record = TheTable().records[index];
-  return ScriptPath(record.config_dir, record.config_name, suffix);
+std::string ScriptPathOf(const ScriptConfig& config, std::string_view suffix) {
+  return ScriptPath(config.folder, config.name, suffix);
 }
 
 bool ScriptExists(const std::string& path) {
@@ -47,7 +46,7 @@ std::string CommandInterpreter() {
 
 // Starts the script in the configuration's folder. It inherits no handle of this program: it must
 // never hold a daemon's pipe ends, which would keep a connection's output open after its daemon ended.
-UniqueHandle StartScript(int index, const std::string& path) {
+UniqueHandle StartScript(const std::string& folder, const std::string& path) {
   const std::string interpreter = CommandInterpreter();
   std::string commandLine = ScriptCommandLine(interpreter, path);
   STARTUPINFOA startup = {};
@@ -55,7 +54,6 @@ UniqueHandle StartScript(int index, const std::string& path) {
   startup.cb = sizeof startup;
   startup.dwFlags = 0;
   const DWORD flags = FirstChar(TheSettings().show_script_window) == '1' ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
-  const std::string& folder = TheTable().records[index].config_dir;
   PROCESS_INFORMATION process = {};
   const bool started = win::StartProcessRetrying([&] {
     return CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
@@ -83,11 +81,12 @@ ScriptWait WaitForScript(HANDLE process, int seconds) {
 }
 
 // The pre-connect and disconnect scripts: waited for up to their time-out, without messages.
-void RunQuietScript(int index, std::string_view suffix, int timeoutSeconds, std::optional<UINT> stateText) {
-  const std::string path = ScriptPathOf(index, suffix);
+void RunQuietScript(const ScriptConfig& config, std::string_view suffix, int timeoutSeconds,
+                    std::optional<UINT> stateText) {
+  const std::string path = ScriptPathOf(config, suffix);
   if (!ScriptExists(path)) return;
-  if (stateText) SetStateLine(index, *stateText);
-  const UniqueHandle script = StartScript(index, path);
+  if (stateText) SetStateLine(config.index, *stateText);
+  const UniqueHandle script = StartScript(config.folder, path);
   if (script) WaitForScript(script.get(), timeoutSeconds);
 }
 
@@ -113,10 +112,11 @@ std::mutex g_stepEffectsLock;
 
 // <name>_up.bat: waited for up to its time-out (none when it is 0), with a message when it failed.
 void RunUpScript(int index, bool quiet) {
-  const std::string path = ScriptPathOf(index, kConnectSuffix);
+  const ScriptConfig config = ScriptConfigOf(index);
+  const std::string path = ScriptPathOf(config, kConnectSuffix);
   if (!ScriptExists(path)) return;
   if (!quiet) SetStateLine(index, 1244);
-  const UniqueHandle script = StartScript(index, path);
+  const UniqueHandle script = StartScript(config.folder, path);
   if (!script) {
     ShowMessageById(1246, {path});
     return;
@@ -128,8 +128,13 @@ void RunUpScript(int index, bool quiet) {
 
 }  // namespace
 
+ScriptConfig ScriptConfigOf(int index) {
+  const ConnectionRecord& record = TheTable().records[index];
+  return {index, record.config_dir, record.config_name};
+}
+
 void RunPreConnectScript(int index) {
-  RunQuietScript(index, kPreConnectSuffix, TheSettings().preconnectscript_timeout_value, std::nullopt);
+  RunQuietScript(ScriptConfigOf(index), kPreConnectSuffix, TheSettings().preconnectscript_timeout_value, std::nullopt);
 }
 
 void RunConnectScript(int index, bool quiet) {
@@ -153,12 +158,12 @@ bool RunConnectStep(int index, RunId run) {
   return true;
 }
 
-void RunDisconnectScript(int index, bool quiet) {
+void RunDisconnectScript(const ScriptConfig& config, bool quiet) {
   {
     const std::lock_guard<std::mutex> lock(g_stepEffectsLock);
     TheConnectionHooks().disconnectStep();
   }
-  RunQuietScript(index, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
+  RunQuietScript(config, kDisconnectSuffix, TheSettings().disconnectscript_timeout_value,
                  quiet ? std::nullopt : std::optional<UINT>(1245));
 }
 

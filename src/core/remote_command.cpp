@@ -97,7 +97,7 @@ bool RecordHasRun(ConnectionState state, bool busy) {
   return busy || (state != ConnectionState::Disconnected && state != ConnectionState::Suspended);
 }
 
-RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding) {
+RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding, bool starting) {
   using A = RemoteAction;
   switch (verb) {
     case RemoteVerb::Status:
@@ -111,6 +111,7 @@ RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool
   // In service-only mode the program starts and stops no daemon of its own; while it ends, it starts none
   // and stops every one itself.
   if (serviceOnly || programEnding) return {RemoteExit::Refused, A::Nothing};
+  if (starting) return {RemoteExit::Refused, A::Nothing};
   switch (verb) {
     case RemoteVerb::Connect:
       return active ? RemoteDecision{RemoteExit::Refused, A::Nothing} : RemoteDecision{RemoteExit::Done, A::Connect};

@@ -77,7 +77,11 @@ bool RecordHasRun(ConnectionState state, bool busy);
 // `active`: RecordHasRun for the named record; for a disconnect, a Suspended record counts as well.
 // `programEnding`: the main window is being destroyed (the main thread still answers requests while it
 // waits for the connections to end).
-RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding = false);
+// `starting`: the named record's start is in progress without a daemon yet (for disconnect_all: any
+// record's). Its question or script may still end it without a daemon, so a stop or restart is refused
+// rather than left to a run that may never come.
+RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool programEnding = false,
+                            bool starting = false);
 
 // The state a status request reports: a start in progress still reads Disconnected in the record.
 ConnectionState ReportedState(ConnectionState state, bool busy);

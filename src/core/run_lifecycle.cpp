@@ -64,6 +64,22 @@ void ReleaseRun(ConnectionRecord& record, RunId run) {
   if (record.run == run) record.busy = false;
 }
 
+void ReleaseFailedStart(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  if (record.run != run) return;
+  record.busy = false;
+  const ConnectionState state = record.state.load();
+  if (state == ConnectionState::Disconnecting || state == ConnectionState::Suspending) {
+    record.state = ConnectionState::Disconnected;
+    record.restart = false;
+  }
+}
+
+bool IsStarting(ConnectionRecord& record) {
+  Lock lock(record.runLock);
+  return record.busy && record.exit_event.load() == nullptr && record.state.load() == ConnectionState::Disconnected;
+}
+
 bool IsCurrentRun(ConnectionRecord& record, RunId run) {
   Lock lock(record.runLock);
   return record.run == run;

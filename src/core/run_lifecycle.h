@@ -32,6 +32,14 @@ Claim ClaimNextRun(ConnectionTable& table, int index);
 // Gives the record free again when a start failed or a run is over.
 void ReleaseRun(ConnectionRecord& record, RunId run);
 
+// Gives the record free after a start that ended without a daemon. A stop or suspend that came while it
+// was starting had nothing to end and nothing else will settle the record: it is Disconnected.
+void ReleaseFailedStart(ConnectionRecord& record, RunId run);
+
+// True while a start of the record is in progress and has no daemon yet: a fresh start, or a restart
+// between its two runs.
+bool IsStarting(ConnectionRecord& record);
+
 bool IsCurrentRun(ConnectionRecord& record, RunId run);
 
 // True while a start, run or restart is in progress.

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "route_lines.h"
 #include "route_table.h"
+#include "sent_message_wait.h"
 
 namespace corvix {
 
@@ -118,9 +119,11 @@ void TUpdateRouting::CheckRoutes() {
 
 void TUpdateRouting::StopChecks() {
   stopped_.store(true);
+  // Also ends an exclude route being added by a connect step.
+  if (stop_) SetEvent(stop_.get());
   if (!worker_) return;
-  SetEvent(stop_.get());
-  WaitForSingleObject(worker_.get(), kWorkerEndWaitMs);
+  // The main thread: the monitors' messages to their windows go on meanwhile.
+  win::WaitAnsweringSentMessages(worker_.get(), kWorkerEndWaitMs);
 }
 
 DWORD WINAPI TUpdateRouting::CheckThread(LPVOID parameter) {
@@ -215,7 +218,11 @@ void TUpdateRouting::AddExcludeRoutes() {
   }
   if (!IsIpv4Address(gateway)) return;
   Lock commands(commandLock_);
-  for (const std::string& entry : entries) RunRouteCommand(ExcludeAddCommand(entry, gateway));
+  for (const std::string& entry : entries) {
+    // Once the program ends nothing more is added: the exit's disconnect step waits for this lock.
+    if (stopped_.load()) return;
+    RunRouteCommand(ExcludeAddCommand(entry, gateway), stop_.get());
+  }
 }
 
 void TUpdateRouting::DeleteExcludeRoutes() {

@@ -46,7 +46,7 @@ class TUpdateRouting {
   // Connected; otherwise it does nothing at all.
   void CheckRoutes();
   // Main thread, before the program ends: ends the worker and a route command
-  // it has in flight.
+  // it has in flight, and the adds of a connect step (its deletes still run).
   void StopChecks();
   // The connect and disconnect steps.
   void AddExcludeRoutes();

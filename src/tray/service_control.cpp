@@ -9,6 +9,7 @@
 #include "main_thread.h"
 #include "messages.h"
 #include "sc_handle.h"
+#include "sent_message_wait.h"
 #include "service_rules.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -130,7 +131,7 @@ bool RunStop(HANDLE cancel) {
     ShowMessageById(1702);
     return false;
   }
-  for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunDisconnectScript(i, true);
+  for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunDisconnectScript(ScriptConfigOf(i), true);
   SERVICE_STATUS status = {};
   // Stopped by someone else meanwhile: it is stopped, which is what was asked for.
   if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE) {
@@ -263,7 +264,8 @@ void OnServiceEvent(WPARAM event, LPARAM last) {
 
 void EndServiceControl(DWORD timeoutMs) {
   if (g_cancel) SetEvent(g_cancel);
-  if (g_worker) WaitForSingleObject(g_worker.get(), timeoutMs);
+  // The main thread: the monitors' messages to their windows go on meanwhile.
+  if (g_worker) win::WaitAnsweringSentMessages(g_worker.get(), timeoutMs);
 }
 
 }  // namespace corvix

@@ -207,6 +207,73 @@ TEST_F(CommandTest, AConnectWaitingOnItsQuestionIsAnsweredAndASecondIsRefused) {
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }
 
+const char* const kLogOptionQuestion =
+    "You have \"log\" or \"log-append\" in your CorVix config file. These options should not be used with CorVix "
+    "GUI as they prevents CorVix GUI from reading the log output of CorVix which is necessary for correct "
+    "operation of CorVix GUI. The log is always written to a logfile when CorVix GUI is beeing used anyway, so you "
+    "should remove this option.\n\nDo you want to proceed connecting anyway?";
+
+struct StartingCase {
+  const char* request;
+  int answer;           // to the start's question
+  const char* settled;  // the state the start leaves
+  int daemons;
+};
+
+// While a start waits on its question nothing may stop or restart it: the start may still end without a
+// daemon. The request is refused, and the record ends in the state the start leaves, free for what follows.
+TEST_F(CommandTest, StopsAndRestartsOfAConnectionStillStartingAreRefused) {
+  install_.WriteConfig("a.ovpn", std::string("log a-daemon.log\n") + kConnecting);
+  const StartingCase cases[] = {
+      {"disconnect a.ovpn", IDNO, "Disconnected", 0},
+      {"disconnect_all", IDNO, "Disconnected", 0},
+      {"reconnect a.ovpn", IDYES, "Connected", 1},
+  };
+  for (const StartingCase& c : cases) {
+    SCOPED_TRACE(c.request);
+    ASSERT_TRUE(LaunchAndWaitForMainWindow());
+    Expect("connect a.ovpn", 0, "");
+    const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
+    ASSERT_NE(question.window, nullptr);
+    Expect(c.request, 4, kRefused);
+    EXPECT_TRUE(MessageBoxWatcher::Press(question, c.answer));
+    EXPECT_TRUE(WaitForStatus("a.ovpn", c.settled)) << ErrorSummary();
+    ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+    EXPECT_TRUE(boxes_.OpenBoxes().empty()) << "the start asked again";
+    EXPECT_EQ(CountDaemonsUnder(install_.Folder()), c.daemons);
+    if (c.daemons == 0) {
+      // Nothing is left over from the refused request: the next connect starts.
+      Expect("connect a.ovpn", 0, "");
+      AnswerBox(kProgramCaption, kLogOptionQuestion, IDNO);
+      EXPECT_TRUE(WaitForStatus("a.ovpn", "Disconnected")) << ErrorSummary();
+    }
+    Expect("exit", 0, "");
+    ASSERT_TRUE(program_->WaitForExit().has_value()) << ErrorSummary();
+    EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+  }
+}
+
+// A request for another connection that arrives while a start waits on its question is answered at once
+// and carried out once that start is over, not inside it.
+TEST_F(CommandTest, AConnectDuringAnotherStartsQuestionWaitsForThatStart) {
+  install_.WriteConfig("a.ovpn", std::string("log a-daemon.log\n") + kConnecting);
+  install_.WriteConfig("b.ovpn", kConnecting);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  Expect("connect a.ovpn", 0, "");
+  const MessageBoxSeen question = ExpectBox(kProgramCaption, kLogOptionQuestion);
+  ASSERT_NE(question.window, nullptr);
+  Expect("connect b.ovpn", 0, "");
+  Expect("status b.ovpn", 0, "b.ovpn Disconnected\r\n");
+  EXPECT_TRUE(install_.Record("b.ovpn").empty()) << "b started inside a's start";
+
+  EXPECT_TRUE(MessageBoxWatcher::Press(question, IDYES));
+  EXPECT_TRUE(WaitForStatus("a.ovpn", "Connected")) << ErrorSummary();
+  EXPECT_TRUE(WaitForStatus("b.ovpn", "Connected")) << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "cmdline").size(), 1u);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 2);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
 TEST_F(CommandTest, ReconnectOfAnIdleConnectionConnectsIt) {
   install_.WriteConfig("a.ovpn", kConnecting);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "command_caller.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -278,6 +279,43 @@ TEST_F(RoutingTest, AHangingRouteProgramFreezesNothing) {
   EXPECT_GE(seconds(hangStart), 9.0);
   EXPECT_TRUE(Commands().empty()) << Listed(Commands());
   EXPECT_EQ(started(), 1u);
+}
+
+// Exit while the connect step adds its exclude routes through a route program that hangs: the adds stop,
+// the program answers requests all along, every exclude route is deleted and the caller sees the end.
+TEST_F(RoutingTest, ExitWhileTheConnectStepAddsItsExcludeRoutesAnswersAndEnds) {
+  const std::vector<std::string> hosts = {"203.0.113.9", "203.0.113.10", "203.0.113.11", "203.0.113.12"};
+  install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA));
+  install_.WriteConfig("b.ovpn", RoutedConfig(kRoutesB));
+  std::string exclude;
+  for (const std::string& host : hosts) exclude += host + "\r\n";
+  WriteExcludeFile(exclude);
+  WriteWholeFile(install_.Folder() + "\\route.delay", "60000 route add 203.0.113.");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(install_.Folder() + "\\route.started").has_value(); }))
+      << ErrorSummary();
+
+  CommandCaller exit;
+  ASSERT_TRUE(exit.Start(install_.ProgramPath(), "exit"));
+  // Once the end has begun, requests for the idle connection are refused; they are answered meanwhile.
+  CallerResult answer;
+  const auto ending = [&] {
+    answer = RunCommand(install_.ProgramPath(), "disconnect b.ovpn");
+    return answer.exitCode != 0u;
+  };
+  ASSERT_TRUE(WaitUntil(ending, 40s));
+  EXPECT_EQ(answer.exitCode, 4u) << answer.output;
+  EXPECT_EQ(exit.Finish(40s), 0u) << exit.Output();
+  const auto exitCode = program_->WaitForExit();
+  ASSERT_TRUE(exitCode.has_value()) << ErrorSummary();
+  EXPECT_EQ(*exitCode, 0u);
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "event"), std::vector<std::string>{"signalled"});
+  for (const std::string& host : hosts) {
+    EXPECT_EQ(CountOf(ExcludeDelete(host)), 1u) << host << Listed(Commands());
+    if (host != hosts.front()) EXPECT_EQ(CountOf(kRoutesA.ExcludeAdd(host)), 0u) << host << Listed(Commands());
+  }
+  EXPECT_TRUE(boxes_.History().empty()) << ErrorSummary();
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // the tunnel is up, <name>_down.bat before the daemon is told to exit; their time-outs and messages.
 #include <filesystem>
 
+#include "command_caller.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 1;  // the tray icon's notifications
 
 const char* const kConnectedConfig =
     "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
@@ -237,6 +240,66 @@ TEST_F(ScriptTest, ALingeringPreConnectScriptDoesNotHoldTheDaemonsPipe) {
   EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
   Go(folder, "go-pre");
   EXPECT_TRUE(WaitForEvent(folder, "pre-done"));
+}
+
+// While the pre-connect script keeps a start waiting, the start has no daemon to stop or restart: the
+// requests are refused and the connection comes up as the start goes on.
+TEST_F(ScriptTest, RequestsToStopAConnectionWhosePreConnectScriptRunsAreRefused) {
+  UseScriptSettings("60", "10", "10");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_pre.bat", {"note events.txt pre", "waitfor go-pre 50000"});
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_EQ(RunCommand(install_.ProgramPath(), "connect a.ovpn").exitCode, 0u);
+  ASSERT_TRUE(WaitForEvent(folder, "pre")) << ErrorSummary();
+  for (const char* request : {"disconnect a.ovpn", "reconnect a.ovpn", "disconnect_all"}) {
+    EXPECT_EQ(RunCommand(install_.ProgramPath(), request).exitCode, 4u) << request;
+  }
+  Go(folder, "go-pre");
+  const StatusWindow status = WaitForStatusWindow("a");
+  ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u);
+  EXPECT_TRUE(install_.RecordValues("a.ovpn", "exit").empty());
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+}
+
+// The disconnect step takes its configuration with it when the stop begins. Here its exclude route is
+// deleted by a slow route program while the daemon ends by itself, and a rescan then gives the stopped
+// configuration's place in the table to another one: still the stopped one's script runs.
+TEST_F(ScriptTest, TheDisconnectScriptIsTheStoppedConfigurationsAfterARescan) {
+  UseScriptSettings("10", "10", "10");
+  const std::string folder = install_.ConfigFolder();
+  install_.WriteConfig("b.ovpn",
+                       "#fake print Tue Dec 15 10:00:01 2026 route ADD 203.0.113.7 MASK 255.255.255.255 192.168.1.1\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake waitfor b-end 60000\n"
+                       "#fake exit 0\n");
+  WriteScript(folder, "b_down.bat", {"note events.txt down-b"});
+  WriteWholeFile(folder + "\\exclude.txt", "203.0.113.9\r\n");
+  WriteWholeFile(install_.Folder() + "\\route.delay", "8000 route delete 203.0.113.9");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectAndWait(0, "b");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(install_.Folder() + "\\route.started").has_value(); }))
+      << ErrorSummary();
+  Go(folder, "b-end");
+  ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  // Listed before b.ovpn: the rescan gives it b's index.
+  install_.WriteConfig("a.ovpn", kConnectedConfig);
+  WriteScript(folder, "a_down.bat", {"note events.txt down-a"});
+  ASSERT_TRUE(PostMessageA(program_->MainWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_TRUE(ReadWholeFile(install_.Folder() + "\\route.record").value_or("").find("route delete 203.0.113.9") ==
+              std::string::npos)
+      << "the step was over before the rescan";
+
+  ASSERT_TRUE(WaitUntil([&] { return !Events(folder).empty(); })) << ErrorSummary();
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(Events(folder), std::vector<std::string>{"down-b"});
+  EXPECT_TRUE(install_.Record("a.ovpn").empty());
 }
 
 }  // namespace

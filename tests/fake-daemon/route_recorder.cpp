@@ -1,7 +1,8 @@
 // route.exe for the tests: never changes a route. It appends one line to route.record beside itself,
 //   <S>|<command line>
 // where S is "SystemRoot" when that variable was in its environment and "-" when not, and exits 0.
-// When route.delay beside it holds a number, it first waits that many milliseconds (a slow command).
+// When route.delay beside it holds a number, it first waits that many milliseconds (a slow command); text
+// after the number and a blank limits the wait to command lines that contain it.
 #include <windows.h>
 
 #include <string>
@@ -37,16 +38,22 @@ void AppendLine(const std::string& path, const std::string& line) {
   }
 }
 
-int DelayMs(const std::string& folder) {
+int DelayMs(const std::string& folder, const std::string& commandLine) {
   const HANDLE file = CreateFileA((folder + "\\route.delay").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  char text[16] = {};
+  char text[128] = {};
   DWORD read = 0;
   ReadFile(file, text, sizeof text - 1, &read, nullptr);
   CloseHandle(file);
   int ms = 0;
-  for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9' && ms < 60000; ++i) ms = ms * 10 + (text[i] - '0');
+  DWORD i = 0;
+  for (; i < read && text[i] >= '0' && text[i] <= '9' && ms < 60000; ++i) ms = ms * 10 + (text[i] - '0');
+  if (i < read && text[i] == ' ') {
+    std::string only(text + i + 1, read - i - 1);
+    while (!only.empty() && (only.back() == '\r' || only.back() == '\n')) only.pop_back();
+    if (commandLine.find(only) == std::string::npos) return 0;
+  }
   return ms;
 }
 
@@ -56,7 +63,7 @@ int main() {
   const std::string folder = OwnFolder();
   const std::string line =
       std::string(HasVariable("SystemRoot") ? "SystemRoot" : "-") + "|" + GetCommandLineA() + "\r\n";
-  if (const int delay = DelayMs(folder)) {
+  if (const int delay = DelayMs(folder, GetCommandLineA())) {
     AppendLine(folder + "\\route.started", line);
     Sleep(static_cast<DWORD>(delay));
   }

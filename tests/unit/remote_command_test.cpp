@@ -132,6 +132,7 @@ struct DecideCase {
   bool serviceOnly;
   RemoteDecision expected;
   bool programEnding = false;
+  bool starting = false;
 };
 
 TEST(DecideRemote, ActsLikeTheMenuAndRefusesWhatItCannotDo) {
@@ -157,11 +158,20 @@ TEST(DecideRemote, ActsLikeTheMenuAndRefusesWhatItCannotDo) {
       {V::DisconnectAll, false, false, {E::Refused, A::Nothing}, true},
       {V::Status, true, false, {E::Done, A::Nothing}, true},
       {V::Exit, true, false, {E::Done, A::Nothing}, true},
+      // A start still waiting on its question or script may end without a daemon: no stop or restart is
+      // taken for it, so none can be left behind for a run that never comes.
+      {V::Disconnect, true, false, {E::Refused, A::Nothing}, false, true},
+      {V::Reconnect, true, false, {E::Refused, A::Nothing}, false, true},
+      {V::DisconnectAll, false, false, {E::Refused, A::Nothing}, false, true},
+      {V::Connect, true, false, {E::Refused, A::Nothing}, false, true},
+      {V::Status, true, false, {E::Done, A::Nothing}, false, true},
+      {V::Exit, true, false, {E::Done, A::Exit}, false, true},
   };
   for (const DecideCase& c : cases) {
-    const RemoteDecision decision = DecideRemote(c.verb, c.active, c.serviceOnly, c.programEnding);
+    const RemoteDecision decision = DecideRemote(c.verb, c.active, c.serviceOnly, c.programEnding, c.starting);
     const std::string label = EncodeRemoteRequest({c.verb, "x"}) + (c.active ? " active" : " idle") +
-                              (c.serviceOnly ? " service-only" : "") + (c.programEnding ? " ending" : "");
+                              (c.serviceOnly ? " service-only" : "") + (c.programEnding ? " ending" : "") +
+                              (c.starting ? " starting" : "");
     EXPECT_EQ(decision.code, c.expected.code) << label;
     EXPECT_EQ(decision.action, c.expected.action) << label;
   }

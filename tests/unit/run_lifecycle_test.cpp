@@ -241,6 +241,49 @@ TEST_F(RunLifecycle, AStopWithoutADaemonTakesNoDisconnectStep) {
   EXPECT_FALSE(RequestStop(Record(0), S::Disconnecting).takesDisconnectStep);
 }
 
+// A stop or suspend that came while a start waited on its question or script found no daemon to end; when the
+// start then ends without one, nothing else would move the record on.
+TEST_F(RunLifecycle, AStartThatEndsWithoutADaemonSettlesAStopThatCameMeanwhile) {
+  const struct {
+    S target;
+    bool restart;
+  } cases[] = {{S::Disconnecting, false}, {S::Disconnecting, true}, {S::Suspending, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.target) << (c.restart ? " restart" : ""));
+    const Claim claim = ClaimFreshRun(*table_, 0);
+    ASSERT_EQ(claim.result, ClaimResult::Claimed);
+    EXPECT_TRUE(IsStarting(Record(0)));
+    Record(0).restart = c.restart;
+    RequestStop(Record(0), c.target);
+    EXPECT_FALSE(IsStarting(Record(0)));  // already stopped: a second stop changes nothing
+    ReleaseFailedStart(Record(0), claim.run);
+    EXPECT_EQ(Record(0).state.load(), S::Disconnected);
+    EXPECT_FALSE(Record(0).restart.load());
+    EXPECT_FALSE(IsBusy(Record(0)));
+    const Claim next = ClaimFreshRun(*table_, 0);
+    ASSERT_EQ(next.result, ClaimResult::Claimed);
+    ReleaseFailedStart(Record(0), next.run);
+  }
+}
+
+// Starting: claimed and without a daemon yet, including a restart between its two runs.
+TEST_F(RunLifecycle, IsStartingOnlyUntilTheDaemonIsThere) {
+  EXPECT_FALSE(IsStarting(Record(0)));
+  const RunId run = Launch(0);
+  EXPECT_FALSE(IsStarting(Record(0)));
+  BeginMonitoring(Record(0), run);
+  Record(0).restart = true;
+  RequestStop(Record(0), S::Disconnecting);
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), run, 3, true), RunEnd::Restart);
+  EXPECT_TRUE(IsStarting(Record(0)));
+  const Claim next = ClaimNextRun(*table_, 0);
+  ASSERT_EQ(next.result, ClaimResult::Claimed);
+  EXPECT_TRUE(IsStarting(Record(0)));
+  ReleaseFailedStart(Record(0), next.run + 1);  // another run's end leaves this start alone
+  EXPECT_TRUE(IsStarting(Record(0)));
+}
+
 // Nothing runs, so nothing would ever move a record left Disconnecting or Suspending on.
 TEST_F(RunLifecycle, AStopOrSuspendOfAnIdleRecordLeavesItSettled) {
   const struct {
