@@ -1,6 +1,8 @@
 #pragma once
-// The program's prompt dialogs ("#32770"): the pass phrase (caption "CorVix", edit 151) and the user
-// name and password (caption "CorVix - User Authentication", edits 181 and 182), driven as a user would.
+// The program's prompt dialogs ("#32770"): the pass phrase (caption "CorVix", edit 151), the user name and
+// password (caption "CorVix - User Authentication", edits 181 and 182, and for a static challenge its text 183
+// and answer 184) and any other question of the daemon (caption "CorVix - Sign-in", question 171, answer 172),
+// driven as a user would.
 #include <windows.h>
 
 #include <string>
@@ -14,6 +16,11 @@ constexpr const char* kUserAuthCaption = "CorVix - User Authentication";
 constexpr int kPassphraseEdit = 151;
 constexpr int kUsernameEdit = 181;
 constexpr int kPasswordEdit = 182;
+constexpr int kChallengeText = 183;
+constexpr int kChallengeEdit = 184;
+constexpr const char* kSignInCaption = "CorVix - Sign-in";
+constexpr int kSignInQuestion = 171;
+constexpr int kSignInAnswer = 172;
 
 class PromptDialog {
  public:
@@ -34,6 +41,8 @@ class PromptDialog {
   bool SetText(int controlId, const std::wstring& text) const;
   std::wstring Text(int controlId) const;
   LONG Style(int controlId) const;
+  // Whether control `controlId` exists and is shown.
+  bool Shows(int controlId) const;
 
   // Clicks OK (IDOK) or Cancel (IDCANCEL).
   bool Click(int buttonId) const;
