@@ -44,6 +44,10 @@ make_certificates() {
     openssl rsa -in "$DATA/client.key" -aes256 -traditional -passout "pass:${key#*:}" \
       -out "$DATA/${key%%:*}.key" >>"$quiet" 2>&1
   done
+  # The UTF-8 secrets also as files: the driver reads their bytes, whatever locale Wine decodes its environment with.
+  printf '%s' "$REAL_TIER_UTF8_USER" >"$DATA/utf8-user"
+  printf '%s' "$REAL_TIER_UTF8_PASSWORD" >"$DATA/utf8-password"
+  printf '%s' "$REAL_TIER_UTF8_PASSPHRASE" >"$DATA/utf8-passphrase"
   cat >"$DATA/check-password.sh" <<CHECK
 #!/bin/sh
 # \$1: a file with the user name and the password, a line each.
