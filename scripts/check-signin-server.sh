@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A check by hand of the real-daemon tier's sign-in server and keys, with Debian's openvpn as the client:
-# static and dynamic challenges, the sign-in in the browser (approved through the tier's request watcher)
-# and UTF-8 names, passwords and pass phrases. Runs in a private network namespace, like the tier, in a
-# folder of its own (build/signin-check).
+# static and dynamic challenges, the sign-in in the browser and UTF-8 names, passwords and pass phrases.
+# Once the tier's browser is built (scripts/test-real-daemon.sh builds it), the sign-in page is opened with
+# it through Wine's ShellExecute, in a prefix of the check's own. Runs in a private network namespace, like
+# the tier, in a folder of its own (build/signin-check).
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 TIER="$BUILD/signin-check"
 source "$ROOT/scripts/lib/real_tier_servers.sh"
+source "$ROOT/scripts/lib/tier_browser.sh"
 cd "$ROOT"
 
 if [ -z "${CORVIX_REAL_TIER_INSIDE:-}" ]; then
@@ -22,6 +24,7 @@ WATCHER_PID=""
 finish() {
   if [ -n "$WATCHER_PID" ]; then kill "$WATCHER_PID" 2>/dev/null || true; fi
   stop_server signin 2>/dev/null || true
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
 }
 trap finish EXIT
 
@@ -29,6 +32,12 @@ prepare_tier
 start_server signin
 watch_requests &
 WATCHER_PID=$!
+
+if [ -f "$TIER_BROWSER_EXE" ]; then
+  export WINEPREFIX="$BUILD/signin-check-prefix"
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+  register_browser "$TIER/control"
+fi
 
 say "sign-in server $(openvpn --version | head -n 1 | cut -d' ' -f1-2) on 127.0.0.1:$REAL_SIGNIN_PORT"
 status=0

@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 source "$ROOT/scripts/lib/real_daemon.sh"
 source "$ROOT/scripts/lib/real_tier_servers.sh"
+source "$ROOT/scripts/lib/tier_browser.sh"
 cd "$ROOT"
 
 DRIVER="$BUILD/mingw/tests/real-daemon/real_daemon_driver.exe"
@@ -28,17 +29,6 @@ ip link set lo up
 # A prefix and a screen of its own: Wine processes of another session live outside this namespace.
 export WINEPREFIX="$BUILD/wineprefix-real"
 
-# The tier's browser opens the prefix's http and https pages instead of winebrowser: it records them and
-# signs in (tests/real-daemon/browser).
-register_browser() {
-  local browser control scheme
-  browser=$(winepath -w "$BUILD/mingw/tests/real-daemon/browser/tierbrowser.exe")
-  control=$(winepath -w "$TIER/control")
-  for scheme in http https; do
-    wine reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"$browser\" \"$control\" \"%1\"" /f >/dev/null
-  done
-}
-
 WATCHER_PID=""
 finish() {
   if [ -n "$WATCHER_PID" ]; then kill "$WATCHER_PID" 2>/dev/null || true; fi
@@ -55,7 +45,7 @@ WATCHER_PID=$!
 CORVIX_FORCE_XVFB=1
 ensure_display
 prepare_prefix
-register_browser
+register_browser "$TIER/control"
 
 say "real daemon: scenarios under Wine (servers on 127.0.0.1 in a private network namespace)"
 status=0

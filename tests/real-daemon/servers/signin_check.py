@@ -149,13 +149,30 @@ def dynamic_state_answered_once(client):
         replay.stop()
 
 
+def open_page(url, session):
+    """Signs in as the user would: with the tier's browser in a Wine prefix when there is one (the page
+    opened through ShellExecute, "wine start"), else with the request that browser would make."""
+    if not os.environ.get("WINEPREFIX"):
+        return request("approve " + session)
+    subprocess.run(["wine", "start", url], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    record = os.path.join(CONTROL, "browser.record")
+    for _ in range(100):
+        if os.path.exists(record):
+            with open(record, "rb") as file:
+                if file.read() == url.encode() + b"\r\n":
+                    print("    the tier's browser recorded it")
+                    return True
+        time.sleep(0.1)
+    return False
+
+
 def browser_pending_then_approved(client):
     found = client.wait_for(r"Info command was pushed by server \('OPEN_URL:(http://127\.0\.0\.1:\d+/approve"
                             r"\?session=([0-9a-f]+))'\)")
     if not found or client.seen_within(CONNECTED, 5):
         return False
     print("    url: " + found.group(1))
-    return request("approve " + found.group(2)) and client.wait_for(CONNECTED) is not None
+    return open_page(found.group(1), found.group(2)) and client.wait_for(CONNECTED, 60) is not None
 
 
 def browser_without_announcement_refused(client):
