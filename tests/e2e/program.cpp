@@ -172,4 +172,6 @@ int KillDaemonsUnder(const std::string& folder) {
 
 int CountDaemonsUnder(const std::string& folder) { return static_cast<int>(DaemonsUnder(folder).size()); }
 
+std::vector<DWORD> DaemonIdsUnder(const std::string& folder) { return DaemonsUnder(folder); }
+
 }  // namespace e2e

@@ -56,5 +56,7 @@ int KillDaemonsUnder(const std::string& folder);
 
 // How many openvpn.exe programs run from under `folder`.
 int CountDaemonsUnder(const std::string& folder);
+// Their process ids.
+std::vector<DWORD> DaemonIdsUnder(const std::string& folder);
 
 }  // namespace e2e

@@ -54,6 +54,11 @@ LONG PromptDialog::Style(int controlId) const {
   return control ? GetWindowLongA(control, GWL_STYLE) : 0;
 }
 
+bool PromptDialog::Shows(int controlId) const {
+  HWND control = GetDlgItem(window_, controlId);
+  return control && IsWindowVisible(control);
+}
+
 bool PromptDialog::Click(int buttonId) const {
   HWND button = GetDlgItem(window_, buttonId);
   return button && PostMessageA(button, BM_CLICK, 0, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's prompt dialogs ("#32770"): the pass phrase (caption "CorVix", edit 151), the user name and
-// password (caption "CorVix - User Authentication", edits 181 and 182) and the daemon's other questions
-// (caption "CorVix - Sign-in"), driven as a user would.
+// password (caption "CorVix - User Authentication", edits 181 and 182, and for a static challenge its text 183
+// and answer 184) and any other question of the daemon (caption "CorVix - Sign-in", question 171, answer 172),
+// driven as a user would.
 #include <windows.h>
 
 #include <string>
@@ -42,6 +43,8 @@ class PromptDialog {
   bool SetText(int controlId, const std::wstring& text) const;
   std::wstring Text(int controlId) const;
   LONG Style(int controlId) const;
+  // Whether control `controlId` exists and is shown.
+  bool Shows(int controlId) const;
 
   // Clicks OK (IDOK) or Cancel (IDCANCEL).
   bool Click(int buttonId) const;

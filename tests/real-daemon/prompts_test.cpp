@@ -19,20 +19,6 @@ class RealPromptTest : public RealDaemonTest {
     ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "3"}});
   }
 
-  StatusWindow WaitForConnected(const std::string& name) {
-    const StatusWindow status = WaitForStatusWindow(name);
-    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected", kHandshakeDeadline))
-        << status.StateLine() << "; " << ErrorSummary() << "\n"
-        << status.LogText();
-    return status;
-  }
-
-  void Disconnect(const StatusWindow& status) {
-    ASSERT_TRUE(Command(400));
-    EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
-    EXPECT_TRUE(WaitForNoDaemon());
-  }
-
   // Neither the typed secrets nor the prompts reach the log file.
   void ExpectNoSecretLogged(const std::string& name, const std::vector<std::wstring>& secrets) {
     const std::string log = install_.LogBytes(name);

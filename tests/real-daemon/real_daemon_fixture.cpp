@@ -13,6 +13,17 @@ std::string Environment(const char* variable) {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+std::wstring FromUtf8(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+  return text;
+}
+
+std::string ControlFile(const char* name) { return PathFromEnvironment("REAL_TIER_CONTROL") + "\\" + name; }
+
 const char* ServerName(Server server) {
   switch (server) {
     case Server::Certificate:
@@ -21,6 +32,8 @@ const char* ServerName(Server server) {
       return "password";
     case Server::Restartable:
       return "restartable";
+    case Server::Signin:
+      return "signin";
   }
   return "";
 }
@@ -33,6 +46,8 @@ std::string Port(Server server) {
       return Environment("REAL_PASSWORD_PORT");
     case Server::Restartable:
       return Environment("REAL_RESTARTABLE_PORT");
+    case Server::Signin:
+      return Environment("REAL_SIGNIN_PORT");
   }
   return "";
 }
@@ -42,6 +57,20 @@ std::string Port(Server server) {
 std::string ClientHead(Server server) {
   return "client\ndev null\nproto udp\nremote 127.0.0.1 " + Port(server) +
          "\nnobind\nconnect-retry 1\nhand-window 20\nverb 3\npull-filter ignore ifconfig\npull-filter ignore route\n";
+}
+
+const char* KeyFile(ClientKey key) {
+  switch (key) {
+    case ClientKey::Plain:
+      return "client.key";
+    case ClientKey::Encrypted:
+      return "client-encrypted.key";
+    case ClientKey::Utf8Encrypted:
+      return "client-utf8.key";
+    case ClientKey::Rekeyed:
+      return "client-rekeyed.key";
+  }
+  return "";
 }
 
 std::string Inline(const char* tag, const std::string& pem) {
@@ -57,6 +86,15 @@ void RealDaemonTest::SetUp() {
   ASSERT_FALSE(realDaemon.empty());
   ASSERT_TRUE(CopyFileA(realDaemon.c_str(), install_.DaemonPath().c_str(), FALSE))
       << "cannot copy " << realDaemon << ": " << GetLastError();
+  // The tier's browser records into the control folder, which all scenarios share.
+  DeleteFileA(ControlFile("browser.record").c_str());
+  HoldSignIn(false);
+}
+
+void RealDaemonTest::TearDown() {
+  // A browser still waiting to sign in goes on and ends.
+  HoldSignIn(false);
+  E2eTest::TearDown();
 }
 
 std::string RealDaemonTest::TierFile(const std::string& name) const {
@@ -67,10 +105,9 @@ std::string RealDaemonTest::TierFile(const std::string& name) const {
 }
 
 std::string RealDaemonTest::ClientConfig(Server server, ClientKey key, const std::string& extra) const {
-  if (server == Server::Password)
+  if (server == Server::Password || server == Server::Signin)
     return ClientHead(server) + "auth-user-pass\n" + extra + Inline("ca", TierFile("ca.crt"));
-  return ClientConfigWith(server, "client.crt", key == ClientKey::Encrypted ? "client-encrypted.key" : "client.key",
-                          extra);
+  return ClientConfigWith(server, "client.crt", KeyFile(key), extra);
 }
 
 std::string RealDaemonTest::ClientConfigWith(Server server, const std::string& certificateFile,
@@ -133,12 +170,87 @@ void RealDaemonTest::AnswerUserAuth(const std::wstring& user, const std::wstring
   EXPECT_TRUE(dialog.WaitUntilGone());
 }
 
+void RealDaemonTest::AnswerUserAuthAndChallenge(const std::wstring& user, const std::wstring& password,
+                                                const std::wstring& answer) {
+  const PromptDialog dialog = WaitForDialog(kUserAuthCaption);
+  ASSERT_TRUE(dialog.Exists());
+  ASSERT_TRUE(dialog.Shows(kChallengeEdit));
+  ASSERT_TRUE(dialog.SetText(kUsernameEdit, user));
+  ASSERT_TRUE(dialog.SetText(kPasswordEdit, password));
+  ASSERT_TRUE(dialog.SetText(kChallengeEdit, answer));
+  ASSERT_TRUE(dialog.Click(IDOK));
+  EXPECT_TRUE(dialog.WaitUntilGone());
+}
+
+void RealDaemonTest::AnswerSignIn(const std::wstring& question, const std::wstring& answer) {
+  const PromptDialog dialog = WaitForDialog(kQuestionCaption);
+  ASSERT_TRUE(dialog.Exists());
+  EXPECT_NE(dialog.Text(kQuestionText).find(question), std::wstring::npos);
+  ASSERT_TRUE(dialog.SetText(kQuestionEdit, answer));
+  ASSERT_TRUE(dialog.Click(IDOK));
+  EXPECT_TRUE(dialog.WaitUntilGone());
+}
+
+StatusWindow RealDaemonTest::WaitForConnected(const std::string& name) {
+  const StatusWindow status = WaitForStatusWindow(name);
+  EXPECT_TRUE(status.WaitForStateLine("Current State: Connected", kHandshakeDeadline))
+      << status.StateLine() << "; " << ErrorSummary() << "\n"
+      << status.LogText();
+  return status;
+}
+
+void RealDaemonTest::Disconnect(const StatusWindow& status) {
+  ASSERT_TRUE(Command(400));
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  EXPECT_TRUE(WaitForNoDaemon());
+}
+
 bool RealDaemonTest::WaitForNoDaemon(Milliseconds deadline) const {
   return WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }, deadline);
+}
+
+corvix::win::UniqueHandle RealDaemonTest::HoldTheDaemon() const {
+  const std::vector<DWORD> ids = DaemonIdsUnder(install_.Folder());
+  EXPECT_EQ(ids.size(), 1u);
+  if (ids.size() != 1) return {};
+  corvix::win::UniqueHandle daemon(OpenProcess(SYNCHRONIZE, FALSE, ids.front()));
+  EXPECT_TRUE(daemon.valid()) << "cannot open the daemon: " << GetLastError();
+  return daemon;
+}
+
+bool RealDaemonTest::StillRuns(const corvix::win::UniqueHandle& daemon) {
+  return daemon.valid() && WaitForSingleObject(daemon.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::vector<std::string> RealDaemonTest::BrowserRecord() const {
+  std::vector<std::string> pages;
+  for (std::string line : SplitAtLineFeeds(ReadWholeFile(ControlFile("browser.record")).value_or(""))) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pages.push_back(line);
+  }
+  return pages;
+}
+
+void RealDaemonTest::HoldSignIn(bool hold) const {
+  const std::string path = ControlFile("hold-sign-in");
+  if (hold) {
+    WriteWholeFile(path, "held\n");
+  } else {
+    DeleteFileA(path.c_str());
+  }
+}
+
+std::string RealDaemonTest::SignInPagePrefix() {
+  return "http://127.0.0.1:" + Environment("REAL_SIGNIN_WEB_PORT") + "/approve?session=";
 }
 
 std::wstring RealDaemonTest::Passphrase() { return Wide(Environment("REAL_TIER_PASSPHRASE")); }
 std::wstring RealDaemonTest::UserName() { return Wide(Environment("REAL_TIER_USER")); }
 std::wstring RealDaemonTest::Password() { return Wide(Environment("REAL_TIER_PASSWORD")); }
+std::wstring RealDaemonTest::NewPassphrase() { return Wide(Environment("REAL_TIER_NEW_PASSPHRASE")); }
+std::wstring RealDaemonTest::Code() { return Wide(Environment("REAL_TIER_CODE")); }
+std::wstring RealDaemonTest::Utf8UserName() const { return FromUtf8(TierFile("utf8-user")); }
+std::wstring RealDaemonTest::Utf8Password() const { return FromUtf8(TierFile("utf8-password")); }
+std::wstring RealDaemonTest::Utf8Passphrase() const { return FromUtf8(TierFile("utf8-passphrase")); }
 
 }  // namespace e2e

@@ -1,5 +1,5 @@
 // Saved passwords against the real daemon: the answer saved at the first connect answers the second one,
-// with no dialog, and the server or the key takes it.
+// with no dialog, and the server or the key takes it; a saved pass phrase the key no longer takes is sent once.
 #include <string>
 
 #include "real_daemon_fixture.h"
@@ -80,6 +80,65 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RealSavedPasswordTest,
                          ::testing::Values(SavedCase{"PassPhrase", Server::Certificate, ClientKey::Encrypted},
                                            SavedCase{"UserAuth", Server::Password, ClientKey::Plain}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class RealStaleSavedPassphraseTest : public RealDaemonTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealDaemonTest::SetUp());
+    // The log is appended to, so it holds every refusal of both runs.
+    ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "3"}, {"log_append", "1"}});
+  }
+
+  static bool PassphraseSaved() {
+    const std::string path = std::string(kSavedPasswordsKey) + "\\a.ovpn";
+    return RegGetValueA(HKEY_CURRENT_USER, path.c_str(), "passphrase", RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+  }
+
+  std::size_t Refusals() const {
+    const std::string log = install_.LogBytes("a");
+    std::size_t count = 0;
+    for (std::size_t at = log.find(kRefusal); at != std::string::npos; at = log.find(kRefusal, at + 1)) ++count;
+    return count;
+  }
+
+  // What the daemon says when the pass phrase does not open the key (ssl_mbedtls.c).
+  static constexpr const char* kRefusal = "Cannot load private key file";
+};
+
+// Under "auth-retry interact" the daemon asks again within the same run; the refused saved answer must not be
+// sent again at each new prompt.
+TEST_F(RealStaleSavedPassphraseTest, IsSentOnceDeletedAndTheDialogAsks) {
+  const std::string retry = "auth-retry interact\n";
+  install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate, ClientKey::Encrypted, retry));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  const PromptDialog first = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(first.Exists());
+  SendMessageA(GetDlgItem(first.Handle(), kSaveBox), BM_CLICK, 0, 0);
+  ASSERT_TRUE(first.SetText(kPassphraseEdit, Passphrase()));
+  ASSERT_TRUE(first.Click(IDOK));
+  ASSERT_TRUE(first.WaitUntilGone());
+  StatusWindow status = WaitForConnected("a");
+  ASSERT_TRUE(WaitUntil([&] { return PassphraseSaved(); })) << ErrorSummary();
+  ASSERT_NO_FATAL_FAILURE(Disconnect(status));
+  ASSERT_EQ(Refusals(), 0u);
+
+  // The key's pass phrase has changed since.
+  install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate, ClientKey::Rekeyed, retry));
+  ASSERT_TRUE(Command(300));
+  const PromptDialog second = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(second.Exists());
+  EXPECT_TRUE(WaitUntil([&] { return !PassphraseSaved(); })) << ErrorSummary();
+  EXPECT_EQ(Refusals(), 1u);
+  ASSERT_TRUE(second.SetText(kPassphraseEdit, NewPassphrase()));
+  ASSERT_TRUE(second.Click(IDOK));
+  EXPECT_TRUE(second.WaitUntilGone());
+  status = WaitForConnected("a");
+  EXPECT_EQ(Refusals(), 1u);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+}
 
 }  // namespace
 }  // namespace e2e
