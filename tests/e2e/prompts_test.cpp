@@ -29,11 +29,14 @@ class PromptTest : public E2eTest {
   }
 
   // Types `typed` at the PEM prompt; the daemon receives `received` (as its record writes it).
-  void ExpectPassphraseSent(const std::wstring& typed, const std::string& received) {
+  // `tunnelUp` is the daemon's word for a tunnel that is up.
+  void ExpectPassphraseSent(const std::wstring& typed, const std::string& received,
+                            const std::string& tunnelUp = kConnectedMarker) {
+    const std::string upLine = "Tue Dec 15 10:00:02 2026 " + tunnelUp;
     install_.WriteConfig("a.ovpn",
                          "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
                          "#fake ask 60000 Enter PEM pass phrase:\n"
-                         "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                         "#fake print " + upLine + "\n"
                          "#fake wait\n");
     ASSERT_TRUE(LaunchAndWaitForMainWindow());
     const StatusWindow status = Connect(0, "a");
@@ -50,9 +53,7 @@ class PromptTest : public E2eTest {
     ASSERT_TRUE(WaitForRecordLines("a.ovpn", "received", 1)) << ErrorSummary();
     EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), std::vector<std::string>{received});
     EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
-    EXPECT_EQ(install_.LogBytes("a"),
-              "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\r\n"
-              "Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\r\n");
+    EXPECT_EQ(install_.LogBytes("a"), "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\r\n" + upLine + "\r\n");
     ExpectNothingSecretShown("a", status, {"pass phrase", "s3cr", "phrase"});
   }
 };
@@ -65,7 +66,7 @@ TEST_F(PromptTest, PemPassPhraseArrivesWholeEndedByCrLfAndIsNeverLogged) {
 
 TEST_F(PromptTest, TheOldestDaemonsGetTheirAnswersInCodePage850) {
   install_.SetDaemonVersionLine("OpenVPN 2.0_beta5 i686-pc-mingw32 [SSL] [LZO] built on Feb 10 2005");
-  ExpectPassphraseSent(L"s3cr\u00e9t phrase\u20ac", "s3cr\\x82t phrase\\r\\n");
+  ExpectPassphraseSent(L"s3cr\u00e9t phrase\u20ac", "s3cr\\x82t phrase\\r\\n", "Successful ARP Flush");
 }
 
 // Each answer is a line of its own, written at once with its line end; the password typed with the user
