@@ -72,9 +72,8 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
   const std::optional<std::string> proxy = TheConnectionHooks().composeProxyArguments(index, run);
   if (!proxy) return false;
-  const std::string proxyArguments = CutText(*proxy, 99);
   std::string commandLine = ComposeDaemonCommandLine(TheTable().older_daemon.load() == 1, record.exit_event_name,
-                                                     record.config_file, proxyArguments);
+                                                     record.config_file, *proxy);
   DaemonPipes pipes;
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);

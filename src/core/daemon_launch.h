@@ -10,9 +10,9 @@ namespace corvix {
 // "quentagui_exit_event_<index>", or the fixed "openvpn_exit" of an older daemon.
 std::string ExitEventName(int index, bool olderDaemon);
 
-// The daemon command line, cut to 255 characters.
-std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName,
-                                     std::string_view configFile, std::string_view proxyArguments);
+// The daemon command line, whole up to the 32766 characters CreateProcess takes.
+std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName, std::string_view configFile,
+                                     std::string_view proxyArguments);
 
 // IDLE_PRIORITY_CLASS 0x40, NORMAL_PRIORITY_CLASS 0x20, HIGH_PRIORITY_CLASS 0x80; nothing for other names.
 std::optional<std::uint32_t> PriorityClassFromName(std::string_view name);
