@@ -194,6 +194,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kOpenStatusWindowMessage:
       return OnOpenStatusWindowMessage(wParam, lParam);
+    case kStartFailureMessage:
+      return OnStartFailureMessage(wParam, lParam);
     case kConnectionMenuMessage:
       SetConnectionMenuState(static_cast<int>(wParam), static_cast<int>(lParam));
       return 0;
