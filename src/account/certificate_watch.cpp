@@ -90,7 +90,7 @@ bool TController::ReadCertificateDates() {
 
 bool TController::ReadCertificateDatesFor(int index, std::uint64_t watch) {
   if (TheTable().count.load() == 0 || index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
-  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index), LocalNowAsOleDate());
+  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index));
   StoreDates(watch, outcome.dates.notBefore, outcome.dates.notAfter);
   if (outcome.reading == CertificateReading::Unreadable) ShowMessageById(1514, {outcome.path});
   return outcome.reading == CertificateReading::Dates;
