@@ -42,6 +42,13 @@ bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& byte
   return true;
 }
 
+// A mapped network drive is a share by another name.
+bool IsOnLocalDrive(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return true;
+  const char root[] = {path[0], ':', '\\', '\0'};
+  return GetDriveTypeA(root) != DRIVE_REMOTE;
+}
+
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -114,6 +121,8 @@ CertificateOutcome FromConfiguration(const std::string& configPath) {
       return {};
     case CertificateSourceKind::File: {
       const std::string path = ResolveConfigPath(FolderOf(configPath), found.text);
+      // The daemon reads a share or a device itself; the program has no dates then.
+      if (!IsLocalFilePath(path) || !IsOnLocalDrive(path)) return {};
       if (!FileExists(path)) return {};  // the daemon reports a missing file itself
       std::string bytes;
       if (ReadFileBytes(path, kMaxCertificateBytes, bytes) && DecodeCertificateDates(bytes, dates)) {
