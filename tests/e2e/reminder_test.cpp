@@ -239,9 +239,12 @@ TEST_F(ReminderTest, TheCertificateInsideTheConfigurationGivesTheDate) {
   EXPECT_FALSE(box.has_value()) << Describe(*box);
 }
 
-// The dump's dates are GMT, as the certificate's own: in a zone five hours west of it both end at the same
-// local time.
+// The dump's dates are GMT, as the certificate's own: outside UTC both end at the same local time. The
+// e2e_time_zone test runs this in a zone five hours west of UTC (Wine takes the zone from TZ).
 TEST_F(ReminderTest, DumpAndCertificateShowTheSameLocalTimeOutsideUtc) {
+  TIME_ZONE_INFORMATION zone = {};
+  GetTimeZoneInformation(&zone);
+  if (zone.Bias == 0 && zone.DaylightBias == 0) GTEST_SKIP() << "in UTC both readings agree anyway";
   const struct {
     const char* name;
     unsigned index;
@@ -254,27 +257,24 @@ TEST_F(ReminderTest, DumpAndCertificateShowTheSameLocalTimeOutsideUtc) {
   install_.WriteCertificate("a.ovpn", "Dec 15 23:17:38 2026 GMT", "Dec 12 23:17:38 2036 GMT");
   install_.WriteConfig("b.ovpn", "client\r\n<cert>\r\n" + std::string(corvix::testing::kClientAPem) + "</cert>\r\n");
   install_.RemoveCertificate("b.ovpn");
-  SYSTEMTIME eastern = {};
-  eastern.wYear = 2036;
-  eastern.wMonth = 12;
-  eastern.wDay = 12;
-  eastern.wHour = 18;
-  eastern.wMinute = 17;
-  eastern.wSecond = 38;
-  char previous[256] = {};
-  const DWORD hadZone = GetEnvironmentVariableA("TZ", previous, sizeof previous);
-  SetEnvironmentVariableA("TZ", "EST5");
-  const bool launched = Launch();
-  SetEnvironmentVariableA("TZ", hadZone ? previous : nullptr);
-  ASSERT_TRUE(launched);
-  ASSERT_NE(program_->WaitForMainWindow(), nullptr) << ErrorSummary();
+  SYSTEMTIME utc = {};
+  utc.wYear = 2036;
+  utc.wMonth = 12;
+  utc.wDay = 12;
+  utc.wHour = 23;
+  utc.wMinute = 17;
+  utc.wSecond = 38;
+  SYSTEMTIME local = {};
+  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  ASSERT_NE(local.wHour, utc.wHour);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
   for (const auto& c : cases) {
     // The dates shown are those of the connection that came up last; at start, the first one's.
     if (c.index != 0) ConnectAndWait(c.index, "b");
     ASSERT_TRUE(Command(kShowReminder));
     const HWND reminder = WaitForVisibleReminder();
     ASSERT_NE(reminder, nullptr) << c.name << "; " << ErrorSummary();
-    EXPECT_TRUE(WaitUntil([&] { return DateLabel(reminder) == ExpectedLabel(eastern); }))
+    EXPECT_TRUE(WaitUntil([&] { return DateLabel(reminder) == ExpectedLabel(local); }))
         << c.name << ": " << DateLabel(reminder);
   }
   const auto box = boxes_.WaitForBox(1s);

@@ -1,4 +1,6 @@
 // The end of the Windows session: one that another program cancelled changes nothing.
+#include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <vector>
@@ -45,7 +47,9 @@ TEST_F(SessionEndTest, ACancelledEndOfSessionKeepsConnectionsAndTheTrayIcon) {
       DWORD_PTR answer = 0;
       ASSERT_NE(SendMessageTimeoutA(mainWindow, message, wParam, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer), 0)
           << c.name;
-      if (message == WM_QUERYENDSESSION) EXPECT_EQ(answer, 1u) << c.name << ": the program refused the end";
+      if (message == WM_QUERYENDSESSION) {
+        EXPECT_EQ(answer, 1u) << c.name << ": the program refused the end";
+      }
     }
     ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << c.name;
     EXPECT_EQ(RunCommand(install_.ProgramPath(), "status a.ovpn").output, "a.ovpn Connected\r\n") << c.name;

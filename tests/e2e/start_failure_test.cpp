@@ -62,7 +62,7 @@ TEST_F(StartFailureTest, TheReasonADaemonCannotStartIsLoggedAndShown) {
     ASSERT_TRUE(Command(300)) << c.name;
     const auto box = boxes_.WaitForBox();
     ASSERT_TRUE(box.has_value()) << c.name << "; " << ErrorSummary();
-    EXPECT_EQ(box->text, message) << c.name;
+    EXPECT_EQ(box->text, message.substr(0, 255)) << c.name;  // a message box shows 255 characters
     // While the message is up, the connection's window tells why.
     const StatusWindow status = StatusWindow::WaitFor(program_->Id(), "a");
     ASSERT_TRUE(status.Exists()) << c.name << "; " << ErrorSummary();
