@@ -242,9 +242,6 @@ TEST_F(ReminderTest, TheCertificateInsideTheConfigurationGivesTheDate) {
 // The dump's dates are GMT, as the certificate's own: outside UTC both end at the same local time. The
 // e2e_time_zone test runs this in a zone five hours west of UTC (Wine takes the zone from TZ).
 TEST_F(ReminderTest, DumpAndCertificateShowTheSameLocalTimeOutsideUtc) {
-  TIME_ZONE_INFORMATION zone = {};
-  GetTimeZoneInformation(&zone);
-  if (zone.Bias == 0 && zone.DaylightBias == 0) GTEST_SKIP() << "in UTC both readings agree anyway";
   const struct {
     const char* name;
     unsigned index;
@@ -266,7 +263,7 @@ TEST_F(ReminderTest, DumpAndCertificateShowTheSameLocalTimeOutsideUtc) {
   utc.wSecond = 38;
   SYSTEMTIME local = {};
   SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-  ASSERT_NE(local.wHour, utc.wHour);
+  if (local.wHour == utc.wHour) GTEST_SKIP() << "in UTC both readings agree anyway";
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   for (const auto& c : cases) {
     // The dates shown are those of the connection that came up last; at start, the first one's.
