@@ -3,12 +3,14 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "certificate_source.h"
 #include "ole_date.h"
+#include "unique_handle.h"
 
 namespace corvix {
 
@@ -23,14 +25,28 @@ struct ContextFree {
 };
 using CertificateContext = std::unique_ptr<const CERT_CONTEXT, ContextFree>;
 
+// At most `limit` bytes of a file on a disk: a pipe or device that slipped past the path rule is not read.
 bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::vector<char> buffer(limit);
-  file.read(buffer.data(), static_cast<std::streamsize>(limit));
-  if (file.bad()) return false;
-  bytes.assign(buffer.data(), static_cast<std::size_t>(file.gcount()));
+  const win::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+  bytes.assign(limit, '\0');
+  std::size_t filled = 0;
+  while (filled < limit) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(limit - filled), &read, nullptr)) return false;
+    if (read == 0) break;
+    filled += read;
+  }
+  bytes.resize(filled);
   return true;
+}
+
+// A mapped network drive is a share by another name.
+bool IsOnLocalDrive(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return true;
+  const char root[] = {path[0], ':', '\\', '\0'};
+  return GetDriveTypeA(root) != DRIVE_REMOTE;
 }
 
 bool FileExists(const std::string& path) {
@@ -67,6 +83,29 @@ bool LocalOleDate(const FILETIME& utc, double& date) {
   return true;
 }
 
+// The dump's dates are GMT, as the certificate's own.
+std::optional<double> LocalFromUtc(std::optional<double> utc) {
+  if (!utc) return utc;
+  const CalendarTime time = CalendarFromOleDate(*utc);
+  SYSTEMTIME universal = {};
+  universal.wYear = static_cast<WORD>(time.year);
+  universal.wMonth = static_cast<WORD>(time.month);
+  universal.wDay = static_cast<WORD>(time.day);
+  universal.wHour = static_cast<WORD>(time.hour);
+  universal.wMinute = static_cast<WORD>(time.minute);
+  universal.wSecond = static_cast<WORD>(time.second);
+  SYSTEMTIME local = {};
+  // Before 1601 the system keeps no zones: the date stays as written.
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return utc;
+  return OleDateFromCalendar({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
+}
+
+double UtcNowAsOleDate() {
+  SYSTEMTIME now = {};
+  GetSystemTime(&now);
+  return OleDateFromCalendar({now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond});
+}
+
 CertificateOutcome WithDates(const CertificateDates& dates) { return {CertificateReading::Dates, dates, {}}; }
 
 CertificateOutcome FromConfiguration(const std::string& configPath) {
@@ -82,6 +121,8 @@ CertificateOutcome FromConfiguration(const std::string& configPath) {
       return {};
     case CertificateSourceKind::File: {
       const std::string path = ResolveConfigPath(FolderOf(configPath), found.text);
+      // The daemon reads a share or a device itself; the program has no dates then.
+      if (!IsLocalFilePath(path) || !IsOnLocalDrive(path)) return {};
       if (!FileExists(path)) return {};  // the daemon reports a missing file itself
       std::string bytes;
       if (ReadFileBytes(path, kMaxCertificateBytes, bytes) && DecodeCertificateDates(bytes, dates)) {
@@ -111,12 +152,14 @@ bool DecodeCertificateDates(std::string_view bytes, CertificateDates& dates) {
   return true;
 }
 
-CertificateOutcome ReadCertificateFor(const std::string& configPath, double now) {
-  // A dump beside the configuration wins when it has an end date.
-  std::ifstream dump(CertificatePathFor(configPath));
-  if (dump) {
-    const CertificateDates dates = ScanCertificate(dump, now);
-    if (dates.notAfter) return WithDates(dates);
+CertificateOutcome ReadCertificateFor(const std::string& configPath) {
+  // A dump beside the configuration wins when it has an end date. Its dates are GMT: read as UTC (a date
+  // that does not parse is now), then shown in local time like the certificate's own.
+  std::string dumpText;
+  if (ReadFileBytes(CertificatePathFor(configPath), kMaxCertificateBytes, dumpText)) {
+    std::istringstream dump(dumpText);
+    const CertificateDates utc = ScanCertificate(dump, UtcNowAsOleDate());
+    if (utc.notAfter) return WithDates({LocalFromUtc(utc.notBefore), LocalFromUtc(utc.notAfter)});
   }
   return FromConfiguration(configPath);
 }

@@ -20,8 +20,8 @@ struct CertificateOutcome {
   std::string path;
 };
 
-// Any thread; shows nothing.
-CertificateOutcome ReadCertificateFor(const std::string& configPath, double now);
+// Any thread; shows nothing. Reads only local files, each at most 1 MB (a configuration 4 MB).
+CertificateOutcome ReadCertificateFor(const std::string& configPath);
 
 // A certificate in PEM (the first armoured one) or DER form: its validity in local time. False when the
 // system cannot decode it.

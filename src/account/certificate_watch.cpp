@@ -8,6 +8,7 @@
 #include "ole_date.h"
 #include "reminder_form.h"
 #include "text.h"
+#include "unique_handle.h"
 
 namespace corvix {
 
@@ -88,9 +89,44 @@ bool TController::ReadCertificateDates() {
   return ReadCertificateDatesFor(index, watch);
 }
 
+namespace {
+
+constexpr SIZE_T kReaderStack = 128 * 1024;
+
+struct Reading {
+  TController* controller;
+  int index;
+  std::uint64_t watch;
+};
+
+}  // namespace
+
+DWORD WINAPI TController::ReadingThread(LPVOID parameter) {
+  const Reading reading = *static_cast<Reading*>(parameter);
+  delete static_cast<Reading*>(parameter);
+  reading.controller->ReadCertificateDatesFor(reading.index, reading.watch);
+  return 0;
+}
+
+void TController::ReadCertificateDatesInBackground() {
+  auto* reading = new Reading{this, 0, 0};
+  {
+    const std::lock_guard<std::mutex> lock(datesLock_);
+    reading->index = FActiveIndex.load();
+    reading->watch = ++latestWatch_;
+  }
+  const win::UniqueHandle thread(
+      CreateThread(nullptr, kReaderStack, ReadingThread, reading, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread) {
+    // No thread to spare: read here rather than go without dates.
+    delete reading;
+    ReadCertificateDates();
+  }
+}
+
 bool TController::ReadCertificateDatesFor(int index, std::uint64_t watch) {
   if (TheTable().count.load() == 0 || index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
-  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index), LocalNowAsOleDate());
+  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index));
   StoreDates(watch, outcome.dates.notBefore, outcome.dates.notAfter);
   if (outcome.reading == CertificateReading::Unreadable) ShowMessageById(1514, {outcome.path});
   return outcome.reading == CertificateReading::Dates;

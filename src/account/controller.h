@@ -43,6 +43,9 @@ class TController {
   // else the certificate the configuration names or carries. False when no date is known then (after
   // message 1514 when a certificate file exists but cannot be read). Any thread; creates no window.
   bool ReadCertificateDates();
+  // The same on a thread of its own, so that a slow disk or a large file holds up neither start-up nor
+  // the tray. A connection that comes up meanwhile starts a newer reading, which wins.
+  void ReadCertificateDatesInBackground();
   // Whether FNotBefore and FNotAfter belong to a certificate; without dates there is no reminder.
   bool DatesKnown() const { return datesKnown_.load(); }
   // Main thread; from another thread it is handed to the main window.
@@ -56,6 +59,7 @@ class TController {
   void OnTimer(UINT_PTR timerId);
 
  private:
+  static DWORD WINAPI ReadingThread(LPVOID parameter);
   void ExpiryTimerTick();
   void RoutingTimerTick();
 

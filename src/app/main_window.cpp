@@ -173,8 +173,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_QUERYENDSESSION:
       return 1;
     case WM_ENDSESSION:
+      // Another program cancelled the end: the session goes on, and so do its connections and the icon.
+      if (!wParam) return 0;
       // The session really ends: no run may start again behind the stops.
-      if (wParam) BeginEngineShutdown();
+      BeginEngineShutdown();
       StopAllConnections();
       RemoveTrayIcon();
       return 0;
@@ -202,6 +204,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kOpenStatusWindowMessage:
       return OnOpenStatusWindowMessage(wParam, lParam);
+    case kStartFailureMessage:
+      return OnStartFailureMessage(wParam, lParam);
     case kConnectionMenuMessage:
       SetConnectionMenuState(static_cast<int>(wParam), static_cast<int>(lParam));
       return 0;

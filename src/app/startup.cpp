@@ -156,7 +156,7 @@ int RunStartupSteps(HINSTANCE instance) {
   ScanConfigFolder();
   CheckConnectNames();
   LoadProxySettings();
-  TheController().ReadCertificateDates();
+  TheController().ReadCertificateDatesInBackground();
   TheController().FAutoConnect = settings.enable_auto_connect == "1";
   if (!RegisterMainWindowClass(instance)) return 1;
   CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 230, 200,

@@ -10,12 +10,14 @@
 #include "daemon_launch.h"
 #include "daemon_pipes.h"
 #include "globals.h"
+#include "log_file.h"
 #include "messages.h"
 #include "run_handles.h"
 #include "sign_in.h"
 #include "run_threads.h"
 #include "sent_message_wait.h"
 #include "status_window.h"
+#include "system_error.h"
 #include "text.h"
 #include "unique_handle.h"
 
@@ -24,6 +26,9 @@ namespace corvix {
 using win::UniqueHandle;
 
 namespace {
+
+// Room for a start's failure line: the paths and the whole command line.
+constexpr std::size_t kWholeLine = 65536;
 
 bool ConfirmLogOption(int index) {
   if (!ConfigHasOption(index, "log ") && !ConfigHasOption(index, "log-append ")) return true;
@@ -67,6 +72,18 @@ bool CheckAppendFlag() {
   return false;
 }
 
+// The message keeps its text; the connection's log and window also say why the system refused.
+void ReportStartFailure(RunTicket ticket, const MessageArgs& args, DWORD error) {
+  const std::string line =
+      WithSystemReason(FormatCatalogueText(1217, args, kWholeLine), error, win::SystemErrorText(error));
+  LogFile log;
+  if (log.Open(TheTable().records[ticket.index].log_path, FirstChar(TheSettings().append_string) == '1')) {
+    log.WriteLine(line);
+  }
+  ShowStartFailure(ticket, line);
+  ShowMessageById(1217, args);
+}
+
 // Everything after the exit event exists; on failure the caller's handles close the event and pipes.
 bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   ConnectionRecord& record = TheTable().records[index];
@@ -76,9 +93,7 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!proxy) return false;
   const bool older = TheTable().older_daemon.load() == 1;
   const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry);
-  const std::string proxyArguments = CutText(*proxy, 99);
-  std::string commandLine =
-      ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + proxyArguments);
+  std::string commandLine = ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + *proxy);
   DaemonPipes pipes;
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
@@ -90,7 +105,7 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   PROCESS_INFORMATION process = {};
   if (!CreateProcessWithStdHandles(exePath.c_str(), commandLine.data(), priorityClass | CREATE_NO_WINDOW,
                                    record.config_dir.c_str(), startup, process)) {
-    ShowMessageById(1217, {exePath, commandLine, record.config_dir});
+    ReportStartFailure({index, run}, {exePath, commandLine, record.config_dir}, GetLastError());
     return false;
   }
   UniqueHandle daemonProcess(process.hProcess);
@@ -138,6 +153,7 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
   if (LaunchRun(index, claim.run)) return true;
   TheConnectionHooks().deleteProxyAuthFile(index, claim.run);  // no daemon will read the credentials
   ReleaseFailedStart(TheTable().records[index], claim.run);
+  CloseStartFailure({index, claim.run});
   return false;
 }
 

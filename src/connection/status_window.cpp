@@ -252,7 +252,52 @@ void OpenOnMainThread(RunTicket ticket) {
   }
 }
 
+void AppendToLog(HWND window, const std::string& line) {
+  HWND log = GetDlgItem(window, IDC_LOG);
+  if (!log) return;
+  const std::string text = line + "\r\n";
+  SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ShowStartFailureOnMainThread(RunTicket ticket, const std::string& line) {
+  ConnectionRecord& record = TheTable().records[ticket.index];
+  HWND previous = static_cast<HWND>(record.status_window.load());
+  const bool reuse = record.restart.load() && previous && IsWindow(previous);
+  HWND window = reuse ? previous : CreateStatusWindow(ticket.index, ticket.run);
+  if (!window) return;
+  SetRunOfWindow(window, ticket.run);
+  AppendToLog(window, line);
+  SetWindowStateLine(window, 1230);
+  SetStatusIcon(window, IDI_DISCONNECTED);
+  EnableWindowStopButtons(window, false);
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+}
+
 }  // namespace
+
+void ShowStartFailure(RunTicket ticket, const std::string& line) {
+  if (OnMainThread()) {
+    ShowStartFailureOnMainThread(ticket, line);
+    return;
+  }
+  StartFailure failure{ticket.run, &line};
+  SendMessageA(MainWindow(), kStartFailureMessage, static_cast<WPARAM>(ticket.index),
+               reinterpret_cast<LPARAM>(&failure));
+}
+
+LRESULT OnStartFailureMessage(WPARAM index, LPARAM failure) {
+  const StartFailure& shown = *reinterpret_cast<const StartFailure*>(failure);
+  ShowStartFailureOnMainThread({static_cast<int>(index), shown.run}, *shown.line);
+  return 0;
+}
+
+void CloseStartFailure(RunTicket ticket) {
+  HWND window = StatusWindowOf(ticket.index);
+  // Another run's window, or none: this start showed nothing.
+  if (window && RunOfWindow(window) == ticket.run) SendMessageA(window, WM_CLOSE, 0, 0);
+}
 
 bool OpenStatusWindow(RunTicket ticket) {
   if (OnMainThread()) {

@@ -19,6 +19,22 @@ bool OpenStatusWindow(RunTicket ticket);
 inline constexpr UINT kOpenStatusWindowMessage = WM_APP + 5;
 LRESULT OnOpenStatusWindowMessage(WPARAM index, LPARAM run);
 
+// A start that failed before its daemon ran: the run's window (a restart's is the previous run's) shows
+// `line` in its log, "Failed to connect" and comes to the front. From another thread the main window is
+// asked to do it (kStartFailureMessage).
+void ShowStartFailure(RunTicket ticket, const std::string& line);
+
+// Closes the window ShowStartFailure showed for `ticket`, once the run has been released.
+void CloseStartFailure(RunTicket ticket);
+
+// Sent to the main window: wParam the connection, lParam a StartFailure.
+inline constexpr UINT kStartFailureMessage = WM_APP + 7;
+struct StartFailure {
+  RunId run = 0;
+  const std::string* line = nullptr;
+};
+LRESULT OnStartFailureMessage(WPARAM index, LPARAM failure);
+
 // For the main message loop: the dialog keys (Tab, Enter, Escape) of a status window. True when handled.
 bool IsStatusWindowMessage(MSG& message);
 

@@ -14,7 +14,8 @@ namespace corvix {
 std::string CertificatePathFor(std::string_view configPath);
 
 // "Mmm dd hh:mm:ss yyyy GMT" (a day below 10 has a leading blank) as a day count since 1899-12-30.
-// The zone is not read: the time counts as local time. A text that is not such a date yields `now`.
+// The zone is not read: the date is as written, which for the daemon's dump is UTC (the caller turns it
+// into local time). A text that is not such a date yields `now`.
 double ParseCertificateDate(std::string_view text, double now);
 
 struct CertificateDates {

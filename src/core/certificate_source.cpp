@@ -149,6 +149,54 @@ std::string ResolveConfigPath(std::string_view folder, std::string_view name) {
   return path.append(name);
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 6> kDeviceNames = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The system takes a reserved name as its device in any folder, with any extension and trailing blanks
+// or dots: "con", "Nul.txt", "COM1 .log", "lpt9".
+bool IsDeviceName(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const std::string_view device : kDeviceNames) {
+    if (EqualsIgnoringCase(base, device)) return true;
+  }
+  const bool numbered = base.size() == 4 && base[3] >= '1' && base[3] <= '9';
+  return numbered && (EqualsIgnoringCase(base.substr(0, 3), "COM") || EqualsIgnoringCase(base.substr(0, 3), "LPT"));
+}
+
+}  // namespace
+
+bool IsLocalFilePath(std::string_view path) {
+  if (path.empty()) return false;
+  // "\\host\share", "\\.\pipe\x", "\\?\C:\x", "//host/share" and the NT form "\??\x".
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return false;
+  if (StartsWith(path, "\\??\\")) return false;
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  // A colon past the drive names a stream or a device ("C:\x\file:stream", "COM1:").
+  if (path.find(':', drive ? 2 : 0) != std::string_view::npos) return false;
+  std::size_t start = drive ? 2 : 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (IsDeviceName(path.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string_view FirstPemCertificate(std::string_view text) {
   const std::size_t begin = text.find(kPemBegin);
   if (begin == std::string_view::npos) return {};

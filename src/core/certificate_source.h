@@ -25,6 +25,12 @@ ConfigCertificate FindConfigCertificate(std::string_view configText);
 // A file name from the configuration, taken in the configuration's folder unless it is absolute.
 std::string ResolveConfigPath(std::string_view folder, std::string_view name);
 
+// Whether `path` names a file on this machine that may be read while the program starts: not a share
+// ("\\host\share", "//host"), not a device or pipe ("\\.\pipe\...", "\\?\...", "\??\...", "NUL", "COM1",
+// "C:\x\con.txt"), and no stream after a colon. Reading such a path can contact another host or wait
+// on a peer that never answers.
+bool IsLocalFilePath(std::string_view path);
+
 // The first "-----BEGIN CERTIFICATE-----" ... "-----END CERTIFICATE-----" of a text, both lines included;
 // empty when there is none.
 std::string_view FirstPemCertificate(std::string_view text);

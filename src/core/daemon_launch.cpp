@@ -10,7 +10,9 @@ namespace corvix {
 namespace {
 
 constexpr std::size_t kEventNameBufferSize = 50;
-constexpr std::size_t kCommandLineBufferSize = 256;
+// The longest command line CreateProcess takes: a shorter cut would hand the daemon a file name or
+// proxy option that names something else.
+constexpr std::size_t kCommandLineBufferSize = 32767;
 constexpr std::size_t kOptionPrefixLength = 4;
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 3> kPriorityClasses{{
@@ -26,8 +28,8 @@ std::string ExitEventName(int index, bool olderDaemon) {
   return FormatMessageText(kEventNameBufferSize, "quentagui_exit_event_%d", {std::int64_t{index}});
 }
 
-std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName,
-                                     std::string_view configFile, std::string_view proxyArguments) {
+std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName, std::string_view configFile,
+                                     std::string_view proxyArguments) {
   // The daemon runs in the configuration's folder, so the bare file name is enough.
   if (olderDaemon) {
     return FormatMessageText(kCommandLineBufferSize, "openvpn --config \"%s\" %s",

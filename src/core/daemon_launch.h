@@ -10,9 +10,9 @@ namespace corvix {
 // "quentagui_exit_event_<index>", or the fixed "openvpn_exit" of an older daemon.
 std::string ExitEventName(int index, bool olderDaemon);
 
-// The daemon command line, cut to 255 characters.
-std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName,
-                                     std::string_view configFile, std::string_view proxyArguments);
+// The daemon command line, whole up to the 32766 characters CreateProcess takes.
+std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEventName, std::string_view configFile,
+                                     std::string_view proxyArguments);
 
 // What a current daemon is told about sign-in, ahead of the proxy options: ask again within the same run
 // after a refusal (only that run keeps a server's challenge), unless the configuration chose its own

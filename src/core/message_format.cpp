@@ -67,4 +67,15 @@ std::string FormatMessageText(std::size_t bufferSize, std::string_view templateT
   return result;
 }
 
+std::string WithSystemReason(std::string_view text, std::uint32_t error, std::string_view systemText) {
+  while (!systemText.empty() && (systemText.back() == '\r' || systemText.back() == '\n' || systemText.back() == ' ')) {
+    systemText.remove_suffix(1);
+  }
+  std::string result(text);
+  result += ": ";
+  if (!systemText.empty()) result.append(systemText).push_back(' ');
+  result += "(error " + std::to_string(error) + ")";
+  return result;
+}
+
 }  // namespace corvix

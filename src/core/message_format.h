@@ -25,6 +25,10 @@ class MessageFormatError : public std::runtime_error {
 // as if written into a zero-terminated buffer of bufferSize bytes. Throws MessageFormatError.
 std::string FormatMessageText(std::size_t bufferSize, std::string_view templateText, const MessageArgs& args);
 
+// `text`, then why the system refused: its own text (line ends and trailing blanks dropped) and the error
+// number, as in "...: Access is denied. (error 5)".
+std::string WithSystemReason(std::string_view text, std::uint32_t error, std::string_view systemText);
+
 // Arguments for a template without placeholders: one empty text.
 inline MessageArgs NoMessageArgs() { return {std::string()}; }
 

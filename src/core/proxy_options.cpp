@@ -1,12 +1,10 @@
 #include "proxy_options.h"
 
-#include "text.h"
+#include <utility>
 
 namespace corvix {
 
 namespace {
-
-constexpr std::size_t kOptionsCapacity = 99;
 
 bool IsBlankOrControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -27,7 +25,7 @@ ProxyComposition HttpProxy(const std::string& host, const std::string& port, con
     result.promptFirst = true;
     options.append(" ").append(AuthFileArgument(settings.proxy_auth_file));
   }
-  result.options = CutText(options, kOptionsCapacity);
+  result.options = std::move(options);
   return result;
 }
 
@@ -41,7 +39,7 @@ ProxyComposition SocksProxy(const ProxySettings& settings) {
     result.refusedPort = port;
     return result;
   }
-  result.options = CutText("--socks-proxy " + host + " " + port, kOptionsCapacity);
+  result.options = "--socks-proxy " + host + " " + port;
   return result;
 }
 

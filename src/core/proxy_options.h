@@ -19,7 +19,7 @@ bool IsSafeProxyPort(std::string_view port);
 std::string AuthFileArgument(std::string_view path);
 
 struct ProxyComposition {
-  std::string options;       // at most 99 characters, no leading or trailing blank; empty: no proxy
+  std::string options;       // whole (a cut one names another file), no leading or trailing blank; empty: no proxy
   bool promptFirst = false;  // ask for the proxy credentials (and write the file) before the daemon starts
   SystemProxyFailure systemProxyFailure = SystemProxyFailure::None;  // tell the user (no options)
   bool refused = false;  // the address or port is unsafe: tell the user (no options)

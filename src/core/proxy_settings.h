@@ -12,7 +12,8 @@ enum ProxyType : int { kProxyHttp = 0, kProxySocks = 1 };
 
 constexpr std::size_t kProxyAddressCapacity = 99;
 constexpr std::size_t kProxyPortCapacity = 5;
-constexpr std::size_t kProxyAuthFileCapacity = 99;
+// The longest path the file calls open (MAX_PATH less its terminator).
+constexpr std::size_t kProxyAuthFileCapacity = 259;
 constexpr std::size_t kProxyCredentialCapacity = 48;
 
 // Part of Settings. Written by the proxy dialog on the main thread and read when a connection starts on
@@ -25,7 +26,7 @@ struct ProxySettings {
   std::string proxy_http_port;      // 5, as typed
   std::string proxy_socks_address;  // 99
   std::string proxy_socks_port;     // 5
-  std::string proxy_auth_file;      // 99, set once at start-up; empty without a usable temporary folder
+  std::string proxy_auth_file;      // 259, set once at start-up; empty without a usable temporary folder
 };
 
 // Registry texts: source "1", "2" or "3" by the first character, anything else 0; flags "1" or 0.
@@ -36,11 +37,11 @@ int ProxyFlagFromText(std::string_view text);
 std::vector<std::pair<const char*, std::string>> ProxyRegistryValues(const ProxySettings& settings);
 
 // The authentication file's path: the temporary folder (ending in a backslash) and the file name; empty
-// without a folder or when longer than 99 (a cut path would name another file).
+// without a folder or when longer than 259 (a cut path would name another file).
 std::string ProxyAuthFilePath(std::string_view tempFolder);
 
 // The file of one connection run: `runTag` goes before the base path's ".txt", so no two runs share a
-// file. Empty when the base is empty or the result is longer than 99.
+// file. Empty when the base is empty or the result is longer than 259.
 std::string RunProxyAuthFilePath(std::string_view basePath, std::string_view runTag);
 
 }  // namespace corvix

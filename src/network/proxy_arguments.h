@@ -7,7 +7,7 @@
 
 namespace corvix {
 
-// The daemon's proxy options (at most 99 characters); empty when no proxy is used. May ask for the proxy
+// The daemon's proxy options, whole; empty when no proxy is used. May ask for the proxy
 // credentials first (into a file of this run's own), or tell the user why no proxy is used. Nothing when
 // the run must not start: the user closed the prompt, or the credentials have nowhere to go.
 std::optional<std::string> ComposeProxyArguments(int index, RunId run);

@@ -106,6 +106,9 @@ void OnInitDialog(HWND dialog) {
   SetIcons(dialog);
   SendDlgItemMessageA(dialog, IDC_PROXY_HTTP_PORT, EM_LIMITTEXT, kProxyPortCapacity, 0);
   SendDlgItemMessageA(dialog, IDC_PROXY_SOCKS_PORT, EM_LIMITTEXT, kProxyPortCapacity, 0);
+  // A longer address would be cut when it is read back: it cannot be typed.
+  SendDlgItemMessageA(dialog, IDC_PROXY_HTTP_ADDRESS, EM_LIMITTEXT, kProxyAddressCapacity, 0);
+  SendDlgItemMessageA(dialog, IDC_PROXY_SOCKS_ADDRESS, EM_LIMITTEXT, kProxyAddressCapacity, 0);
   FillDialog(dialog);
 }
 

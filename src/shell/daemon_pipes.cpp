@@ -102,10 +102,15 @@ bool CreateProcessWithStdHandles(const char* exePath, char* commandLine, DWORD c
   extended.StartupInfo.cb = sizeof extended;
   extended.lpAttributeList = list;
   const char* currentFolder = (folder && *folder) ? folder : nullptr;
-  return win::StartProcessRetrying([&] {
+  const bool started = win::StartProcessRetrying([&] {
     return CreateProcessA(exePath, commandLine, nullptr, nullptr, TRUE, creationFlags | EXTENDED_STARTUPINFO_PRESENT,
                           const_cast<char*>(environment), currentFolder, &extended.StartupInfo, &process);
   });
+  // The caller reports the start's own error, not one the clean-up left.
+  const DWORD error = GetLastError();
+  listOwner.reset();
+  SetLastError(error);
+  return started;
 }
 
 }  // namespace corvix

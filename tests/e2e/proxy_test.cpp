@@ -1,5 +1,7 @@
 // Proxies: the settings dialog and what it stores, the daemon's proxy options from each source, the
 // credentials prompt with its file, and proxies that are refused.
+#include <filesystem>
+
 #include "e2e_fixture.h"
 #include "proxy_resource_ids.h"
 #include "proxy_support.h"
@@ -304,7 +306,7 @@ TEST_F(ProxyTest, UnusableTemporaryFolderRefusesTheConnection) {
   // Longer than the room the program gives the temporary folder.
   char previous[MAX_PATH] = {};
   const DWORD hadTmp = GetEnvironmentVariableA("TMP", previous, MAX_PATH);
-  SetEnvironmentVariableA("TMP", ("C:\\" + std::string(120, 't')).c_str());
+  SetEnvironmentVariableA("TMP", ("C:\\" + std::string(250, 't')).c_str());
   const bool launched = Launch();
   SetEnvironmentVariableA("TMP", hadTmp ? previous : nullptr);
   ASSERT_TRUE(launched);
@@ -318,6 +320,43 @@ TEST_F(ProxyTest, UnusableTemporaryFolderRefusesTheConnection) {
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0);
   EXPECT_TRUE(install_.RecordValues("a.ovpn", "cmdline").empty());
   EXPECT_EQ(GetFileAttributesA("C:\\openvpn_authfile.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A proxy host of ordinary length and a user's usual temporary folder make options well past 99
+// characters: the daemon is told the whole credentials path and reads it, at every run.
+TEST_F(ProxyTest, LongHostAndUsualTemporaryFolderReachTheDaemonWhole) {
+  const std::string host = "proxy-gateway.branch-office.example.com";
+  const std::string temp = "C:\\Users\\alexandra.whitfield\\AppData\\Local\\Temp";
+  std::error_code error;
+  std::filesystem::create_directories(temp, error);
+  ASSERT_TRUE(std::filesystem::is_directory(temp)) << error.message();
+  std::map<std::string, std::string> values = kManualHttpWithPrompt;
+  values["proxy_http_address"] = host;
+  WriteProxyValues(values);
+  install_.WriteConfig("a.ovpn", kQuickConfig);
+  char previous[MAX_PATH] = {};
+  const DWORD hadTmp = GetEnvironmentVariableA("TMP", previous, MAX_PATH);
+  SetEnvironmentVariableA("TMP", temp.c_str());
+  const bool launched = Launch();
+  SetEnvironmentVariableA("TMP", hadTmp ? previous : nullptr);
+  ASSERT_TRUE(launched);
+  ASSERT_NE(program_->WaitForMainWindow(), nullptr) << ErrorSummary();
+
+  for (std::size_t run = 0; run < 2; ++run) {
+    ASSERT_TRUE(Command(300));
+    AnswerPrompt(WaitForPrompt(), "alice", "pw" + std::to_string(run));
+    const std::string file = LastArgument(DaemonCommandLine(run));
+    EXPECT_EQ(file.rfind(temp + "\\openvpn_authfile_", 0), 0u) << DaemonCommandLine(run);
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "proxyauth", run + 1)) << ErrorSummary();
+    EXPECT_EQ(install_.RecordValues("a.ovpn", "proxy")[run], "--http-proxy " + host + " 3128 " + file);
+    EXPECT_EQ(install_.RecordValues("a.ovpn", "proxyauth")[run], "alice\\r\\npw" + std::to_string(run) + "\\r\\n");
+    const StatusWindow status = WaitForStatusWindow("a");
+    ASSERT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+    ASSERT_TRUE(Command(400));
+    ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", run + 1)) << ErrorSummary();
+    ASSERT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  }
+  std::filesystem::remove_all("C:\\Users\\alexandra.whitfield", error);
 }
 
 // The held configuration, waiting for `goFile` instead of go.txt.

@@ -19,9 +19,9 @@ constexpr unsigned kShowReminder = 225;
 // machine.
 constexpr Milliseconds kFirstCheck = 45s;
 
-SYSTEMTIME LocalTimeIn(std::chrono::minutes ahead) {
+SYSTEMTIME UtcTimeIn(std::chrono::minutes ahead) {
   SYSTEMTIME now = {};
-  GetLocalTime(&now);
+  GetSystemTime(&now);
   FILETIME file = {};
   SystemTimeToFileTime(&now, &file);
   ULARGE_INTEGER ticks = {};
@@ -108,9 +108,11 @@ class ReminderTest : public E2eTest {
 };
 
 TEST_F(ReminderTest, ACertificateEndingInMinutesIsRemindedAtTheFirstCheckOfTheConnection) {
-  const SYSTEMTIME notAfter = LocalTimeIn(std::chrono::minutes(5));
+  const SYSTEMTIME notAfterUtc = UtcTimeIn(std::chrono::minutes(5));
+  SYSTEMTIME notAfter = {};
+  SystemTimeToTzSpecificLocalTime(nullptr, &notAfterUtc, &notAfter);
   install_.WriteConfig("a.ovpn", "");
-  install_.WriteCertificate("a.ovpn", "Jan  1 00:00:00 2020 GMT", DumpDate(notAfter));
+  install_.WriteCertificate("a.ovpn", "Jan  1 00:00:00 2020 GMT", DumpDate(notAfterUtc));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   // Nothing is reminded before a connection is up.
   EXPECT_EQ(Reminder(), nullptr);
@@ -127,10 +129,12 @@ TEST_F(ReminderTest, ACertificateEndingInMinutesIsRemindedAtTheFirstCheckOfTheCo
 }
 
 TEST_F(ReminderTest, ExpirationDateCommandShowsTheWindowAndClosingOnlyHidesIt) {
+  SYSTEMTIME notAfterUtc = {};
+  notAfterUtc.wYear = 2030;
+  notAfterUtc.wMonth = 1;
+  notAfterUtc.wDay = 10;
   SYSTEMTIME notAfter = {};
-  notAfter.wYear = 2030;
-  notAfter.wMonth = 1;
-  notAfter.wDay = 10;
+  SystemTimeToTzSpecificLocalTime(nullptr, &notAfterUtc, &notAfter);
   install_.WriteConfig("a.ovpn", "#fake wait\n");
   install_.WriteCertificate("a.ovpn", "Jan  1 00:00:00 2020 GMT", "Jan 10 00:00:00 2030 GMT");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -142,7 +146,7 @@ TEST_F(ReminderTest, ExpirationDateCommandShowsTheWindowAndClosingOnlyHidesIt) {
   ASSERT_NE(reminder, nullptr) << ErrorSummary();
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
   EXPECT_EQ(ReminderWindowCount(), 1);
-  // A midnight end date is shown without its time.
+  // A midnight end date (here, in UTC) is shown without its time.
   EXPECT_EQ(DateLabel(reminder), ExpectedLabel(notAfter));
 
   RECT client = {};
@@ -231,6 +235,45 @@ TEST_F(ReminderTest, TheCertificateInsideTheConfigurationGivesTheDate) {
   const HWND reminder = WaitForVisibleReminder();
   ASSERT_NE(reminder, nullptr) << ErrorSummary();
   EXPECT_EQ(DateLabel(reminder), ExpectedLabel(local));
+  const auto box = boxes_.WaitForBox(1s);
+  EXPECT_FALSE(box.has_value()) << Describe(*box);
+}
+
+// The dump's dates are GMT, as the certificate's own: outside UTC both end at the same local time. The
+// e2e_time_zone test runs this in a zone five hours west of UTC (Wine takes the zone from TZ).
+TEST_F(ReminderTest, DumpAndCertificateShowTheSameLocalTimeOutsideUtc) {
+  const struct {
+    const char* name;
+    unsigned index;
+  } cases[] = {
+      {"the dump beside the configuration", 0},
+      {"the certificate inside the configuration", 1},
+  };
+  // client-a ends Dec 12 23:17:38 2036 GMT.
+  install_.WriteConfig("a.ovpn", "");
+  install_.WriteCertificate("a.ovpn", "Dec 15 23:17:38 2026 GMT", "Dec 12 23:17:38 2036 GMT");
+  install_.WriteConfig("b.ovpn", "client\r\n<cert>\r\n" + std::string(corvix::testing::kClientAPem) + "</cert>\r\n");
+  install_.RemoveCertificate("b.ovpn");
+  SYSTEMTIME utc = {};
+  utc.wYear = 2036;
+  utc.wMonth = 12;
+  utc.wDay = 12;
+  utc.wHour = 23;
+  utc.wMinute = 17;
+  utc.wSecond = 38;
+  SYSTEMTIME local = {};
+  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  if (local.wHour == utc.wHour) GTEST_SKIP() << "in UTC both readings agree anyway";
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  for (const auto& c : cases) {
+    // The dates shown are those of the connection that came up last; at start, the first one's.
+    if (c.index != 0) ConnectAndWait(c.index, "b");
+    ASSERT_TRUE(Command(kShowReminder));
+    const HWND reminder = WaitForVisibleReminder();
+    ASSERT_NE(reminder, nullptr) << c.name << "; " << ErrorSummary();
+    EXPECT_TRUE(WaitUntil([&] { return DateLabel(reminder) == ExpectedLabel(local); }))
+        << c.name << ": " << DateLabel(reminder);
+  }
   const auto box = boxes_.WaitForBox(1s);
   EXPECT_FALSE(box.has_value()) << Describe(*box);
 }

@@ -79,6 +79,43 @@ TEST(ResolveConfigPath, TakesRelativeNamesInTheConfigurationsFolder) {
   for (const auto& c : cases) EXPECT_EQ(ResolveConfigPath(c.folder, c.name), c.path) << c.name;
 }
 
+// A certificate path is read at every start: only a file on this machine, never a share, device or pipe.
+TEST(IsLocalFilePath, RefusesSharesDevicesPipesAndStreams) {
+  const struct {
+    const char* path;
+    bool local;
+  } cases[] = {
+      {"C:\\cfg\\client.crt", true},
+      {"c:/cfg/keys/client.crt", true},
+      {"\\cfg\\client.crt", true},
+      {"client.crt", true},
+      {"C:\\cfg\\console.crt", true},
+      {"C:\\cfg\\com10.crt", true},
+      {"C:\\cfg\\nulls\\client.crt", true},
+      {"C:\\cfg\\lpt0.crt", true},
+      {"", false},
+      {"\\\\host\\share\\c.crt", false},
+      {"//host/share/c.crt", false},
+      {"\\/host\\share\\c.crt", false},
+      {"\\\\.\\pipe\\cert", false},
+      {"\\\\?\\C:\\cfg\\client.crt", false},
+      {"\\\\?\\UNC\\host\\share\\c.crt", false},
+      {"\\??\\C:\\cfg\\client.crt", false},
+      {"\\\\.\\C:", false},
+      {"NUL", false},
+      {"con", false},
+      {"C:\\cfg\\con.crt", false},
+      {"C:\\cfg\\Aux .txt", false},
+      {"C:\\cfg\\COM1", false},
+      {"C:\\cfg\\lpt9.crt", false},
+      {"C:\\cfg\\conout$", false},
+      {"C:\\cfg\\prn\\client.crt", false},
+      {"COM1:", false},
+      {"C:\\cfg\\client.crt:hidden", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLocalFilePath(c.path), c.local) << c.path;
+}
+
 TEST(FirstPemCertificate, CutsTheFirstArmouredCertificate) {
   const std::string pem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----";
   const struct {

@@ -31,11 +31,11 @@ TEST(ComposeDaemonCommandLine, QuotesTheFileAndAppendsProxyOptions) {
   }
 }
 
-TEST(ComposeDaemonCommandLine, CutsAt255Characters) {
+TEST(ComposeDaemonCommandLine, KeepsALongNameAndProxyOptionsWhole) {
   const std::string configFile(240, 'c');
-  const std::string full = "openvpn --service quentagui_exit_event_3 0 --config \"" + configFile + "\" ";
-  const std::string commandLine = ComposeDaemonCommandLine(false, "quentagui_exit_event_3", configFile, "");
-  EXPECT_EQ(commandLine, full.substr(0, 255));
+  const std::string proxy = "--http-proxy " + std::string(99, 'p') + " 3128 C:\\" + std::string(200, 't') + ".txt";
+  EXPECT_EQ(ComposeDaemonCommandLine(false, "quentagui_exit_event_3", configFile, proxy),
+            "openvpn --service quentagui_exit_event_3 0 --config \"" + configFile + "\" " + proxy);
 }
 
 TEST(PriorityClassFromName, KnowsThreeExactNames) {

@@ -63,5 +63,20 @@ TEST(FormatMessageText, RejectsMissingOrMismatchedArguments) {
   }
 }
 
+TEST(WithSystemReason, AddsTheSystemTextWithoutItsLineEndAndTheNumber) {
+  const struct {
+    const char* systemText;
+    std::uint32_t error;
+    const char* expected;
+  } cases[] = {
+      {"The system cannot find the file specified.\r\n", 2,
+       "start failed: The system cannot find the file specified. (error 2)"},
+      {"Access is denied. \r\n\r\n", 5, "start failed: Access is denied. (error 5)"},
+      {"", 1234567, "start failed: (error 1234567)"},
+      {"\r\n", 4294967295u, "start failed: (error 4294967295)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithSystemReason("start failed", c.error, c.systemText), c.expected) << c.error;
+}
+
 }  // namespace
 }  // namespace corvix

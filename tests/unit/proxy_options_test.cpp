@@ -107,12 +107,16 @@ TEST(ComposeProxyOptions, ReportsASystemProxyFailureWithoutOptions) {
   }
 }
 
-TEST(ComposeProxyOptions, CutsTheOptionsAt99Characters) {
+// A cut option would name another host or a file that is not there.
+TEST(ComposeProxyOptions, KeepsALongHostAndCredentialsPathWhole) {
   ProxySettings settings = Manual(kProxyHttp, 1);
-  settings.proxy_http_address = std::string(70, 'a');
-  const ProxyComposition result = ComposeProxyOptions(settings, NeverAsked());
-  const std::string whole = "--http-proxy " + settings.proxy_http_address + " 3128 " + kAuthFile;
-  EXPECT_EQ(result.options, whole.substr(0, 99));
+  settings.proxy_http_address = std::string(99, 'a');
+  settings.proxy_auth_file = "C:\\Users\\alexandra.whitfield\\AppData\\Local\\Temp\\openvpn_authfile_4242_49_1000.txt";
+  EXPECT_EQ(ComposeProxyOptions(settings, NeverAsked()).options,
+            "--http-proxy " + settings.proxy_http_address + " 3128 " + settings.proxy_auth_file);
+  settings.proxy_type = kProxySocks;
+  settings.proxy_socks_address = std::string(99, 's');
+  EXPECT_EQ(ComposeProxyOptions(settings, NeverAsked()).options, "--socks-proxy " + std::string(99, 's') + " 1080");
 }
 
 TEST(ComposeProxyOptions, QuotesAnAuthFileWhosePathHoldsABlank) {

@@ -51,8 +51,12 @@ TEST(ProxyRegistryValues, StoresNoChosenSourceAsConfigFile) {
 TEST(ProxyAuthFilePath, FollowsTheTemporaryFolderAndNamesNoFileItCannotHold) {
   EXPECT_EQ(ProxyAuthFilePath("C:\\TEMP\\"), "C:\\TEMP\\openvpn_authfile.txt");
   EXPECT_EQ(ProxyAuthFilePath(""), "");
-  const std::string longFolder = "C:\\" + std::string(90, 't') + "\\";
-  EXPECT_EQ(ProxyAuthFilePath(longFolder), "");
+  const std::string usualFolder = "C:\\Users\\alexandra.whitfield\\AppData\\Local\\Temp\\";
+  EXPECT_EQ(ProxyAuthFilePath(usualFolder), usualFolder + "openvpn_authfile.txt");
+  // 259 characters fit, 260 do not: the file calls take no longer path.
+  EXPECT_EQ(ProxyAuthFilePath("C:\\" + std::string(235, 't') + "\\"),
+            "C:\\" + std::string(235, 't') + "\\openvpn_authfile.txt");
+  EXPECT_EQ(ProxyAuthFilePath("C:\\" + std::string(236, 't') + "\\"), "");
 }
 
 TEST(RunProxyAuthFilePath, GivesEachRunItsOwnFile) {
@@ -64,10 +68,10 @@ TEST(RunProxyAuthFilePath, GivesEachRunItsOwnFile) {
       {"C:\\TEMP\\openvpn_authfile.txt", "12_0_1", "C:\\TEMP\\openvpn_authfile_12_0_1.txt"},
       {"C:\\TEMP\\openvpn_authfile.txt", "12_1_1", "C:\\TEMP\\openvpn_authfile_12_1_1.txt"},
       {"", "12_0_1", ""},
-      // 99 characters fit, 100 do not.
-      {"C:\\" + std::string(65, 't') + "\\openvpn_authfile.txt", "1234567890", ""},
-      {"C:\\" + std::string(64, 't') + "\\openvpn_authfile.txt", "1234567890",
-       "C:\\" + std::string(64, 't') + "\\openvpn_authfile_1234567890.txt"},
+      // 259 characters fit, 260 do not.
+      {"C:\\" + std::string(225, 't') + "\\openvpn_authfile.txt", "1234567890", ""},
+      {"C:\\" + std::string(224, 't') + "\\openvpn_authfile.txt", "1234567890",
+       "C:\\" + std::string(224, 't') + "\\openvpn_authfile_1234567890.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunProxyAuthFilePath(c.base, c.tag), c.expected) << c.base << " " << c.tag;
 }

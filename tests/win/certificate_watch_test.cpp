@@ -29,8 +29,18 @@ void WriteCertificate(const std::string& path, const std::string& notBefore, con
   file << "        Subject: CN=client\n";
 }
 
+// A dump's GMT date as the program holds dates: local time.
 double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return OleDateFromCalendar({year, month, day, hour, minute, second});
+  SYSTEMTIME utc = {};
+  utc.wYear = static_cast<WORD>(year);
+  utc.wMonth = static_cast<WORD>(month);
+  utc.wDay = static_cast<WORD>(day);
+  utc.wHour = static_cast<WORD>(hour);
+  utc.wMinute = static_cast<WORD>(minute);
+  utc.wSecond = static_cast<WORD>(second);
+  SYSTEMTIME local = {};
+  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  return OleDateFromCalendar({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 class CertificateWatchTest : public ::testing::Test {
