@@ -109,6 +109,38 @@ TEST_F(PromptTest, PrivateKeyPasswordUserNameAndPasswordArriveOneLineEach) {
   ExpectNothingSecretShown("a", status, {"key pass", "uuuu", "wort"});
 }
 
+// A password typed with the user name belongs to that run: a run that ends before the daemon asked for it
+// leaves nothing that a later password prompt would get without a dialog.
+TEST_F(PromptTest, APasswordHeldForARunThatEndedIsNeverSentToTheNextRun) {
+  ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "1"}});
+  install_.WriteConfig("a.ovpn",
+                       "#fake ask 60000 Enter Auth Username:\n"
+                       "#fake print Tue Dec 15 10:00:01 2026 Exiting due to fatal error\n"
+                       "#fake exit 1\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow first = Connect(0, "a");
+  const PromptDialog auth = WaitForDialog(kUserAuthCaption);
+  ASSERT_TRUE(auth.Exists());
+  ASSERT_TRUE(auth.SetText(kUsernameEdit, L"alice"));
+  ASSERT_TRUE(auth.SetText(kPasswordEdit, L"held secret"));
+  ASSERT_TRUE(auth.Click(IDOK));
+  AnswerBox(kProgramCaption, "Connecting to a has failed.");
+  ASSERT_TRUE(WaitUntil([&] { return !first.Exists(); })) << ErrorSummary();
+
+  install_.WriteConfig("a.ovpn",
+                       "#fake ask 60000 Enter Auth Password:\n"
+                       "#fake print Tue Dec 15 10:00:02 2026 Initialization Sequence Completed\n"
+                       "#fake wait\n");
+  const StatusWindow second = Connect(0, "a");
+  const PromptDialog question = WaitForDialog(kQuestionCaption);
+  ASSERT_TRUE(question.Exists()) << "the earlier run's password was sent without asking";
+  ASSERT_TRUE(question.SetText(kQuestionEdit, L"typed now"));
+  ASSERT_TRUE(question.Click(IDOK));
+  EXPECT_TRUE(second.WaitForStateLine("Current State: Connected")) << second.StateLine() << "; " << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
+            (std::vector<std::string>{"alice\\r\\n", "typed now\\r\\n"}));
+}
+
 // The user name came from an auth file: the password is asked on its own, in the daemon's words.
 TEST_F(PromptTest, AuthPasswordPromptAloneIsAskedOnItsOwnAndIsNotLogged) {
   install_.WriteConfig("a.ovpn",
@@ -241,6 +273,37 @@ TEST_F(PromptTest, TodaysDaemonRefusingThePassPhraseAsksAgainUntilTheAttemptsAre
   EXPECT_EQ(status.StateLine(), "Current State: Failed to connect");
   EXPECT_TRUE(MessageBoxWatcher::Press(box, IDOK));
   EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window not closed after OK";
+}
+
+// A daemon that asks and then stops reading: the answers fill its input pipe and the next write waits. That
+// wait holds no lock the rest of the program needs, so the menu, Disconnect and the windows go on, and the
+// stop ends the daemon and with it the waiting write.
+TEST_F(PromptTest, ADaemonThatStopsReadingBlocksNothingButItsOwnAnswer) {
+  install_.SetDaemonVersionLine("OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (OpenSSL)] [PKCS11] [AEAD]");
+  install_.WriteConfig("a.ovpn",
+                       "#fake raw Enter PEM pass phrase:\n"
+                       "#fake wait 1500\n"
+                       "#fake raw Enter PEM pass phrase:\n"
+                       "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  const std::wstring longAnswer(4000, L'p');
+  // Two answers of 4,002 bytes do not fit the pipe's 4,096: the second write waits.
+  for (int prompt = 1; prompt <= 2; ++prompt) {
+    const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
+    ASSERT_TRUE(dialog.Exists()) << "prompt " << prompt;
+    ASSERT_TRUE(dialog.SetText(kPassphraseEdit, longAnswer));
+    ASSERT_TRUE(dialog.Click(IDOK));
+    ASSERT_TRUE(dialog.WaitUntilGone());
+  }
+  // By now a write waits on the full pipe. The main window still answers, and Disconnect ends the run.
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+  EXPECT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
 }
 
 // Two connections ask at once: each dialog runs in its own connection's thread with its own buffers.

@@ -154,7 +154,7 @@ class SavedPasswordTest : public E2eTest {
   std::string goFile_;
 };
 
-const std::vector<std::string> kTypedBytes = {"k\\x82y pass\\r\\n", "alice\\r\\n", "pa\\xE1wort\\r\\n"};
+const std::vector<std::string> kTypedBytes = {"k\\xC3\\xA9y pass\\r\\n", "alice\\r\\n", "pa\\xC3\\x9Fwort\\r\\n"};
 
 TEST_F(SavedPasswordTest, TickedAnswersAreSavedSealedAndAnswerTheNextConnectWithoutADialog) {
   StatusWindow first;
@@ -169,7 +169,7 @@ TEST_F(SavedPasswordTest, TickedAnswersAreSavedSealedAndAnswerTheNextConnectWith
   EXPECT_EQ(password->type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(username->bytes, std::string("alice", 6));
   for (const auto& value : {*passphrase, *password}) {
-    for (const char* part : {"y pass", "k\x82y", "wort", "pa\xe1"}) {
+    for (const char* part : {"y pass", "k\xC3\xA9y", "wort", "pa\xC3\x9F"}) {
       EXPECT_EQ(value.bytes.find(part), std::string::npos) << "plain \"" << part << "\" in the registry";
     }
   }
@@ -186,6 +186,31 @@ TEST_F(SavedPasswordTest, TickedAnswersAreSavedSealedAndAnswerTheNextConnectWith
     EXPECT_EQ(install_.LogBytes("a").find(part), std::string::npos) << part;
     EXPECT_EQ(second.LogText().find(part), std::string::npos) << part;
   }
+}
+
+// A saved password belongs to the server it was typed for: the same file name with another server asks again,
+// and what was saved for the old one is gone.
+TEST_F(SavedPasswordTest, AConfigurationReplacedByOneForAnotherServerAsksAgain) {
+  StatusWindow first;
+  ASSERT_NO_FATAL_FAILURE(LaunchAndConnectSavingEverything(first));
+  ASSERT_NO_FATAL_FAILURE(DisconnectAndWait(first, 1));
+  install_.WriteConfig("a.ovpn", std::string("remote other.example.com 1194\n") + kAllPrompts);
+
+  const StatusWindow second = Connect(0, "a");
+  const PromptDialog key = WaitForDialog(kPassphraseCaption);
+  ASSERT_TRUE(key.Exists()) << "the old server's pass phrase was sent";
+  ASSERT_TRUE(key.SetText(kPassphraseEdit, L"new pass"));
+  ASSERT_TRUE(key.Click(IDOK));
+  const PromptDialog auth = WaitForDialog(kUserAuthCaption);
+  ASSERT_TRUE(auth.Exists()) << "the old server's password was sent";
+  ASSERT_TRUE(auth.SetText(kUsernameEdit, L"bob"));
+  ASSERT_TRUE(auth.SetText(kPasswordEdit, L"new word"));
+  ASSERT_TRUE(auth.Click(IDOK));
+  EXPECT_TRUE(WaitUntilSettled(second)) << second.StateLine() << "; " << ErrorSummary();
+  std::vector<std::string> expected = kTypedBytes;
+  expected.insert(expected.end(), {"new pass\\r\\n", "bob\\r\\n", "new word\\r\\n"});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), expected);
+  EXPECT_FALSE(AnythingSaved());
 }
 
 TEST_F(SavedPasswordTest, UntickedBoxSavesNothing) {
