@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto url = corvix::ParseSignInUrl(text)) FUZZ_ASSERT(corvix::IsWebAddress(*url));
   (void)corvix::ReadSignInOptions(text);
   std::u16string wide(text.size() / 2, u'\0');
-  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[2 * i]) | (static_cast<unsigned char>(text[2 * i + 1]) << 8));
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[2 * i]) |
+                                    (static_cast<unsigned char>(text[2 * i + 1]) << 8));
   FUZZ_ASSERT(corvix::ToUtf8(wide).size() <= wide.size() * 3);
   return 0;
 }

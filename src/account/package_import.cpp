@@ -44,8 +44,8 @@ bool AskToReplaceConfiguration() {
 }
 
 bool ReadPackageBytes(const std::string& path, std::string& bytes) {
-  const win::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  const win::UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size = {};
   if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxPackageBytes) return false;
   bytes.resize(static_cast<std::size_t>(size.QuadPart));

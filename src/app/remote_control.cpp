@@ -111,8 +111,7 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
     index = FindConfigByName(TheTable(), request.name);
     if (!index) return EncodeRemoteReply(RemoteExit::NoSuchConfig);
   }
-  const bool active =
-      index && (request.verb == RemoteVerb::Disconnect ? HasSomethingToStop(*index) : IsActive(*index));
+  const bool active = index && (request.verb == RemoteVerb::Disconnect ? HasSomethingToStop(*index) : IsActive(*index));
   const bool starting =
       request.verb != RemoteVerb::Status && request.verb != RemoteVerb::Exit && StartInProgress(index);
   const RemoteDecision decision =

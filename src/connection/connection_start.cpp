@@ -93,7 +93,8 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!proxy) return false;
   const bool older = TheTable().older_daemon.load() == 1;
   const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry);
-  std::string commandLine = ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + *proxy);
+  std::string commandLine =
+      ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + *proxy);
   DaemonPipes pipes;
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);

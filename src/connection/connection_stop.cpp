@@ -106,7 +106,8 @@ void StopAllConnections() {
     // At the end the scripts run one after the other before the wait, as the user expects of an exit.
     if (table.records[i].state.load() != ConnectionState::Disconnected) Stop(i, StepOn::Caller);
   }
-  WaitUntil(20, 250, [&] { return CountConnectionsInState(table, ConnectionState::Disconnected) == table.count.load(); });
+  WaitUntil(20, 250,
+            [&] { return CountConnectionsInState(table, ConnectionState::Disconnected) == table.count.load(); });
 }
 
 void SuspendAllConnections() {

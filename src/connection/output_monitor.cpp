@@ -183,8 +183,7 @@ bool FinishRun(RunTicket ticket, HWND window) {
   ConnectionRecord& record = RecordOf(index);
   // Once the record is free a menu rescan may rewrite its texts: keep the name for the message.
   const std::string name = record.config_name;
-  const RunEnd end =
-      EndRun(record, ticket.run, TheSettings().passphrase_attempts_value, !EngineShuttingDown());
+  const RunEnd end = EndRun(record, ticket.run, TheSettings().passphrase_attempts_value, !EngineShuttingDown());
   if (end != RunEnd::Nothing) RefreshTray();
   switch (end) {
     case RunEnd::Terminated:

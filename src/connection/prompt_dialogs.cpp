@@ -50,7 +50,8 @@ class TypedText {
   TypedText& operator=(const TypedText&) = delete;
 
   std::u16string_view View() const {
-    return std::u16string_view(reinterpret_cast<const char16_t*>(units_.data()), std::char_traits<wchar_t>::length(units_.data()));
+    return std::u16string_view(reinterpret_cast<const char16_t*>(units_.data()),
+                               std::char_traits<wchar_t>::length(units_.data()));
   }
   const wchar_t* Data() const { return units_.data(); }
 

@@ -14,7 +14,7 @@ namespace corvix {
 
 // How typed text becomes the daemon's bytes, and how many of them it takes.
 struct AnswerRules {
-  bool utf8 = true;       // today's daemons; the oldest read code page 850
+  bool utf8 = true;  // today's daemons; the oldest read code page 850
   std::size_t limit = 126;
 };
 
@@ -33,9 +33,9 @@ struct ChallengeField {
 
 // A question of dialog 170.
 struct Question {
-  std::string text;           // the daemon's own words
-  bool echo = false;          // the answer is shown as typed
-  bool confirmOnly = false;   // OK or Cancel, no answer field
+  std::string text;          // the daemon's own words
+  bool echo = false;         // the answer is shown as typed
+  bool confirmOnly = false;  // OK or Cancel, no answer field
 };
 
 // The "Save password" box: offered only when the caller passes one; ticked is read at OK.

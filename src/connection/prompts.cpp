@@ -48,8 +48,7 @@ bool PromptSession::StopRequested() const {
 
 bool PromptSession::AttemptsUsedUp() const {
   const ConnectionRecord& record = RecordOf(index_);
-  return record.auth_failed.load() != 0 &&
-         record.failed_attempts.load() >= TheSettings().passphrase_attempts_value;
+  return record.auth_failed.load() != 0 && record.failed_attempts.load() >= TheSettings().passphrase_attempts_value;
 }
 
 void PromptSession::Settle(PromptOutcome outcome) {

@@ -25,7 +25,8 @@ bool TakeSavedCredentials(int index, Credentials& credentials, std::size_t limit
 
 // A typed answer of connection `index`: with the box ticked it is kept, sealed, for its run's connect;
 // otherwise an earlier ticked answer of that kind is dropped.
-void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret, const std::string& username = "");
+void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret,
+                     const std::string& username = "");
 
 // What the output monitor carried out for a line of `ticket`'s run: a connect saves the run's ticked
 // answers, a counted failure deletes the saved answer it refuses.

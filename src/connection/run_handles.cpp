@@ -49,8 +49,8 @@ bool WriteRunInput(ConnectionRecord& record, std::string_view bytes) {
     Lock lock(record.runLock);
     const HANDLE input = record.stdin_write.load();
     HANDLE copy = nullptr;
-    if (!input || !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
-                                   DUPLICATE_SAME_ACCESS)) {
+    if (!input ||
+        !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       return false;
     }
     pipe.reset(copy);

@@ -40,8 +40,8 @@ void OpenSignInPage(int index, const std::string& url) {
   if (!IsWebAddress(url)) return;
   SetStateLine(index, 1526);
   const ComScope com;
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) ShowMessageById(1528, {url});
 }
 

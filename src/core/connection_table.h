@@ -76,9 +76,9 @@ struct ConnectionRecord {
 
   // Run ownership, guarded by runLock (see above).
   std::mutex runLock;
-  std::uint32_t run = 0;      // number of the latest accepted start
-  bool busy = false;          // a start, run or restart is in progress
-  std::uint32_t stopRun = 0;  // the run a stop or suspend was meant for
+  std::uint32_t run = 0;         // number of the latest accepted start
+  bool busy = false;             // a start, run or restart is in progress
+  std::uint32_t stopRun = 0;     // the run a stop or suspend was meant for
   std::uint32_t stoppedRun = 0;  // the run whose disconnect step (script, exclude routes, timers) was taken
 };
 
@@ -86,7 +86,7 @@ struct ConnectionTable {
   std::array<ConnectionRecord, kMaxConnections> records;
   std::atomic<int> count{0};
   std::atomic<int> older_daemon{0};
-  std::string connected_marker;  // at most 99 characters; set once at start-up
+  std::string connected_marker;    // at most 99 characters; set once at start-up
   std::size_t answer_limit = 126;  // the longest answer the daemon reads whole; set once at start-up
   // Held while a start checks the other records and claims its own (the older daemon's one-at-a-time rule).
   std::mutex startLock;

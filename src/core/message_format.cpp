@@ -41,10 +41,14 @@ class ArgumentCursor {
 // Expands the placeholder whose conversion letter is `conversion`.
 std::string Expand(char conversion, ArgumentCursor& cursor) {
   switch (conversion) {
-    case 's': return cursor.Next<std::string>();
-    case 'd': return FormatSigned(cursor.Next<std::int64_t>());
-    case 'x': return FormatHex(cursor.Next<std::int64_t>());
-    default: throw MessageFormatError("unsupported placeholder");
+    case 's':
+      return cursor.Next<std::string>();
+    case 'd':
+      return FormatSigned(cursor.Next<std::int64_t>());
+    case 'x':
+      return FormatHex(cursor.Next<std::int64_t>());
+    default:
+      throw MessageFormatError("unsupported placeholder");
   }
 }
 

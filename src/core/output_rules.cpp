@@ -70,8 +70,8 @@ ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view
   verdict.keyPasswordSummary = ContainsAny(line, kKeyPasswordSummaries);
   verdict.passwordSummary = Contains(line, kPasswordSummary);
   verdict.challenge = Contains(line, "AUTH_FAILED,CRV1:");
-  verdict.authenticationFailure = verdict.keyPasswordReason || verdict.keyPasswordSummary ||
-                                  verdict.passwordSummary || (ContainsAny(line, kOtherFailures) && !verdict.challenge);
+  verdict.authenticationFailure = verdict.keyPasswordReason || verdict.keyPasswordSummary || verdict.passwordSummary ||
+                                  (ContainsAny(line, kOtherFailures) && !verdict.challenge);
   verdict.certificateExpired = ContainsAny(line, kCertificateExpired);
   verdict.certificateNotYetValid = ContainsAny(line, kCertificateNotYetValid);
   if (ContainsAny(line, kAssignedIpTexts)) verdict.assignedIp = ExtractAssignedIp(line);

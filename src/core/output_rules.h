@@ -10,12 +10,12 @@ namespace corvix {
 
 // Tests made on a line while Connecting or Reconnecting (the connected test only differs in its reaction).
 struct ConnectingLineVerdict {
-  bool connected = false;               // holds the connected marker
-  bool authenticationFailure = false;   // one of the failure texts, counted once per line
-  bool keyPasswordReason = false;       // the TLS library's own reason for a wrong pass phrase
-  bool keyPasswordSummary = false;      // the daemon's own word that the key did not open
-  bool passwordSummary = false;         // the daemon restarts its sign-in after a refused password
-  bool challenge = false;               // the server asks a question (CRV1): no failure, a step of sign-in
+  bool connected = false;              // holds the connected marker
+  bool authenticationFailure = false;  // one of the failure texts, counted once per line
+  bool keyPasswordReason = false;      // the TLS library's own reason for a wrong pass phrase
+  bool keyPasswordSummary = false;     // the daemon's own word that the key did not open
+  bool passwordSummary = false;        // the daemon restarts its sign-in after a refused password
+  bool challenge = false;              // the server asks a question (CRV1): no failure, a step of sign-in
   bool certificateExpired = false;
   bool certificateNotYetValid = false;
   std::optional<std::string> assignedIp;  // set when the line announces the DHCP address (may be empty)
@@ -38,8 +38,8 @@ class AuthenticationFailureTally {
   bool challenged_ = false;
 };
 
-bool IsRouteAddLine(std::string_view line);     // "route ADD "
-bool IsRestartingLine(std::string_view line);   // "process restarting"
+bool IsRouteAddLine(std::string_view line);    // "route ADD "
+bool IsRestartingLine(std::string_view line);  // "process restarting"
 
 // The address 12 characters after the end of "Notified TAP-Win32 driver to set a DHCP IP" (or of the
 // "TAP-Windows" form of that text): at most 15 characters, cut at the first "/" or blank; empty when the
@@ -48,17 +48,16 @@ std::string ExtractAssignedIp(std::string_view line);
 
 // What the monitor does once the daemon's output has ended, decided from the record's state.
 enum class RunEnd {
-  Terminated,         // was Connected: message 1229
+  Terminated,           // was Connected: message 1229
   RetryAuthentication,  // failed on authentication with attempts left: post connect command
-  FailedToConnect,    // message 1231
-  FailedToReconnect,  // message 1233
-  Restart,            // was Disconnecting with restart set
-  Closed,             // was Disconnecting
-  Suspended,          // was Suspending
-  Nothing,            // was Disconnected or Suspended
+  FailedToConnect,      // message 1231
+  FailedToReconnect,    // message 1233
+  Restart,              // was Disconnecting with restart set
+  Closed,               // was Disconnecting
+  Suspended,            // was Suspending
+  Nothing,              // was Disconnected or Suspended
 };
 
-RunEnd DecideRunEnd(ConnectionState state, bool authFailed, int failedAttempts, int allowedAttempts,
-                    bool restart);
+RunEnd DecideRunEnd(ConnectionState state, bool authFailed, int failedAttempts, int allowedAttempts, bool restart);
 
 }  // namespace corvix

@@ -28,8 +28,8 @@ bool ReadSignInOption(std::string_view line, SignInOptions& options);
 
 // The server's dynamic challenge, from "AUTH_FAILED,CRV1:<flags>:<state>:<user>:<text>".
 struct DynamicChallenge {
-  bool echo = false;          // flag E: the answer is shown as typed
-  bool needsResponse = false; // flag R
+  bool echo = false;           // flag E: the answer is shown as typed
+  bool needsResponse = false;  // flag R
   std::string text;
 };
 std::optional<DynamicChallenge> ParseDynamicChallenge(std::string_view line);

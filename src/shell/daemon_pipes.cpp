@@ -60,7 +60,8 @@ bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessag
   UniqueHandle inputWriteTemporary;
   if (!CreatePipe(outputReadTemporary.out(), pipes.outputWrite.out(), attributes.get(), 0)) return Fail(1211);
   if (withErrorWrite && !DuplicateForThisProcess(pipes.outputWrite.get(), pipes.errorWrite, TRUE)) return Fail(1212);
-  if (!CreatePipe(pipes.inputRead.out(), inputWriteTemporary.out(), attributes.get(), 0)) return Fail(messages.inputPipe);
+  if (!CreatePipe(pipes.inputRead.out(), inputWriteTemporary.out(), attributes.get(), 0))
+    return Fail(messages.inputPipe);
   if (!DuplicateForThisProcess(outputReadTemporary.get(), pipes.outputRead, FALSE)) return Fail(1214);
   if (!DuplicateForThisProcess(inputWriteTemporary.get(), pipes.inputWrite, FALSE)) return Fail(1215);
   const bool outputClosed = outputReadTemporary.close();

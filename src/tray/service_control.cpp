@@ -39,7 +39,6 @@ struct Operation {
   HANDLE cancel;
 };
 
-
 int TableCount() { return TheTable().count.load(); }
 
 bool Cancelled(HANDLE cancel) { return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0; }

@@ -84,8 +84,8 @@ bool Program::Start(const std::string& exePath, const std::string& arguments, co
   PROCESS_INFORMATION info = {};
   // The program's own retry: a start that fails for a moment under Wine is no finding of a scenario.
   if (!corvix::win::StartProcessRetrying([&] {
-        return CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder.c_str(), &startup, &info);
+        return CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                              &startup, &info);
       })) {
     return false;
   }

@@ -23,7 +23,9 @@ PromptDialog PromptDialog::WaitFor(DWORD processId, const char* caption, Millise
   return PromptDialog(window);
 }
 
-bool PromptDialog::AnyOpen(DWORD processId, const char* caption) { return !VisibleDialogsOf(processId, caption).empty(); }
+bool PromptDialog::AnyOpen(DWORD processId, const char* caption) {
+  return !VisibleDialogsOf(processId, caption).empty();
+}
 
 bool PromptDialog::WaitUntilGone(Milliseconds deadline) const {
   return WaitUntil([&] { return !Exists() || !IsWindowVisible(window_); }, deadline);

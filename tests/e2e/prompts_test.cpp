@@ -36,8 +36,10 @@ class PromptTest : public E2eTest {
     install_.WriteConfig("a.ovpn",
                          "#fake print Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting\n"
                          "#fake ask 60000 Enter PEM pass phrase:\n"
-                         "#fake print " + upLine + "\n"
-                         "#fake wait\n");
+                         "#fake print " +
+                             upLine +
+                             "\n"
+                             "#fake wait\n");
     ASSERT_TRUE(LaunchAndWaitForMainWindow());
     const StatusWindow status = Connect(0, "a");
     ASSERT_TRUE(status.Exists()) << ErrorSummary();
@@ -137,8 +139,7 @@ TEST_F(PromptTest, APasswordHeldForARunThatEndedIsNeverSentToTheNextRun) {
   ASSERT_TRUE(question.SetText(kQuestionEdit, L"typed now"));
   ASSERT_TRUE(question.Click(IDOK));
   EXPECT_TRUE(second.WaitForStateLine("Current State: Connected")) << second.StateLine() << "; " << ErrorSummary();
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
-            (std::vector<std::string>{"alice\\r\\n", "typed now\\r\\n"}));
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"), (std::vector<std::string>{"alice\\r\\n", "typed now\\r\\n"}));
 }
 
 // The user name came from an auth file: the password is asked on its own, in the daemon's words.

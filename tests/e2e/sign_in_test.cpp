@@ -87,15 +87,15 @@ TEST_F(SignInTest, WithAnAuthFileOnlyTheChallengeIsAsked) {
 // The server answers the password with a challenge; the daemon asks it within the same run. That is no
 // failure: nothing is counted, nothing restarts, and the answer goes to the same daemon.
 TEST_F(SignInTest, ADynamicChallengeIsAskedWithTheServersTextInTheSameRun) {
-  install_.WriteConfig(
-      "a.ovpn", std::string(kVersionLine) +
-                    "#fake ask 60000 Enter Auth Username:\n"
-                    "#fake ask 60000 Enter Auth Password:\n"
-                    "#fake print 2026-12-16 10:00:01 AUTH: Received control message: "
-                    "AUTH_FAILED,CRV1:R:c3RhdGU=:YWxpY2U=:Enter the code from your phone\n"
-                    "#fake print 2026-12-16 10:00:01 SIGUSR1[soft,auth-failure] received, process restarting\n"
-                    "#fake ask 60000 CHALLENGE: Enter the code from your phone\n" +
-                    kConnected + "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       std::string(kVersionLine) +
+                           "#fake ask 60000 Enter Auth Username:\n"
+                           "#fake ask 60000 Enter Auth Password:\n"
+                           "#fake print 2026-12-16 10:00:01 AUTH: Received control message: "
+                           "AUTH_FAILED,CRV1:R:c3RhdGU=:YWxpY2U=:Enter the code from your phone\n"
+                           "#fake print 2026-12-16 10:00:01 SIGUSR1[soft,auth-failure] received, process restarting\n"
+                           "#fake ask 60000 CHALLENGE: Enter the code from your phone\n" +
+                           kConnected + "#fake wait\n");
   ResetSettings({{"enable_auto_connect", "0"}, {"passphrase_attempts", "1"}});
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
@@ -206,8 +206,8 @@ class SignInQuestionTest : public SignInTest, public ::testing::WithParamInterfa
 
 TEST_P(SignInQuestionTest, IsAskedInTheDaemonsWordsAndAnswered) {
   const QuestionCase& c = GetParam();
-  install_.WriteConfig("a.ovpn", std::string(kVersionLine) + "#fake ask 60000 " + c.prompt + "\n" + kConnected +
-                                     "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       std::string(kVersionLine) + "#fake ask 60000 " + c.prompt + "\n" + kConnected + "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   const PromptDialog question = WaitForDialog(kQuestionCaption);
@@ -232,21 +232,21 @@ TEST_P(SignInQuestionTest, IsAskedInTheDaemonsWordsAndAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, SignInQuestionTest,
-    ::testing::Values(
-        QuestionCase{"ProxyUsername", "Enter HTTP Proxy Username:", L"Enter HTTP Proxy Username:", true, false,
-                     L"proxy-user", IDOK, "proxy-user\\r\\n", false},
-        QuestionCase{"ProxyPassword", "Enter HTTP Proxy Password:", L"Enter HTTP Proxy Password:", true, true,
-                     L"pr\u00f6xy", IDOK, "pr\\xC3\\xB6xy\\r\\n", false},
-        QuestionCase{"TokenPin", "Enter My Card token Password:", L"Enter My Card token Password:", true, true,
-                     L"1234", IDOK, "1234\\r\\n", false},
-        QuestionCase{"UnknownQuestion", "Your sign-in word:", L"Your sign-in word:", true, true, L"word", IDOK,
-                     "word\\r\\n", false},
-        QuestionCase{"NeedOkConfirmed", "NEED-OK|token-insertion-request|My Card:",
-                     L"token-insertion-request: My Card", false, false, L"", IDOK, "ok\\r\\n", false},
-        QuestionCase{"NeedOkCancelled", "NEED-OK|token-insertion-request|My Card:",
-                     L"token-insertion-request: My Card", false, false, L"", IDCANCEL, "cancel\\r\\n", true},
-        QuestionCase{"QuestionCancelled", "Enter HTTP Proxy Password:", L"Enter HTTP Proxy Password:", true, true,
-                     L"typed", IDCANCEL, "\\n", true}),
+    ::testing::Values(QuestionCase{"ProxyUsername", "Enter HTTP Proxy Username:", L"Enter HTTP Proxy Username:", true,
+                                   false, L"proxy-user", IDOK, "proxy-user\\r\\n", false},
+                      QuestionCase{"ProxyPassword", "Enter HTTP Proxy Password:", L"Enter HTTP Proxy Password:", true,
+                                   true, L"pr\u00f6xy", IDOK, "pr\\xC3\\xB6xy\\r\\n", false},
+                      QuestionCase{"TokenPin", "Enter My Card token Password:", L"Enter My Card token Password:", true,
+                                   true, L"1234", IDOK, "1234\\r\\n", false},
+                      QuestionCase{"UnknownQuestion", "Your sign-in word:", L"Your sign-in word:", true, true, L"word",
+                                   IDOK, "word\\r\\n", false},
+                      QuestionCase{"NeedOkConfirmed", "NEED-OK|token-insertion-request|My Card:",
+                                   L"token-insertion-request: My Card", false, false, L"", IDOK, "ok\\r\\n", false},
+                      QuestionCase{"NeedOkCancelled",
+                                   "NEED-OK|token-insertion-request|My Card:", L"token-insertion-request: My Card",
+                                   false, false, L"", IDCANCEL, "cancel\\r\\n", true},
+                      QuestionCase{"QuestionCancelled", "Enter HTTP Proxy Password:", L"Enter HTTP Proxy Password:",
+                                   true, true, L"typed", IDCANCEL, "\\n", true}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 // How a question is left unanswered.
@@ -256,8 +256,8 @@ class SignInAbandonTest : public SignInTest, public ::testing::WithParamInterfac
 
 // Disconnect or Exit while a question waits: the dialog goes and the daemon waiting on it ends.
 TEST_P(SignInAbandonTest, LeavesNoDaemonWaiting) {
-  install_.WriteConfig("a.ovpn", std::string(kVersionLine) + "#fake ask 120000 CHALLENGE: Enter the code\n" +
-                                     "#fake wait\n");
+  install_.WriteConfig("a.ovpn",
+                       std::string(kVersionLine) + "#fake ask 120000 CHALLENGE: Enter the code\n" + "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   const PromptDialog question = WaitForDialog(kQuestionCaption);

@@ -40,8 +40,12 @@ TEST(ComposeDaemonCommandLine, KeepsALongNameAndProxyOptionsWhole) {
 
 TEST(PriorityClassFromName, KnowsThreeExactNames) {
   const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-      {"IDLE_PRIORITY_CLASS", 0x40},   {"NORMAL_PRIORITY_CLASS", 0x20},   {"HIGH_PRIORITY_CLASS", 0x80},
-      {"normal_priority_class", {}},   {"REALTIME_PRIORITY_CLASS", {}},   {"NORMAL_PRIORITY_CLASS ", {}},
+      {"IDLE_PRIORITY_CLASS", 0x40},
+      {"NORMAL_PRIORITY_CLASS", 0x20},
+      {"HIGH_PRIORITY_CLASS", 0x80},
+      {"normal_priority_class", {}},
+      {"REALTIME_PRIORITY_CLASS", {}},
+      {"NORMAL_PRIORITY_CLASS ", {}},
       {"", {}},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(PriorityClassFromName(name), expected) << name;

@@ -13,7 +13,9 @@ struct FormatCase {
 
 TEST(FormatMessageText, FillsPlaceholdersFromLeftToRight) {
   const FormatCase cases[] = {
-      {"Error starting log-viewer: %s", {std::string("C:\\a b\\viewer.exe")}, "Error starting log-viewer: C:\\a b\\viewer.exe"},
+      {"Error starting log-viewer: %s",
+       {std::string("C:\\a b\\viewer.exe")},
+       "Error starting log-viewer: C:\\a b\\viewer.exe"},
       {"OpenSCManager failed (%d)", {std::int64_t{1060}}, "OpenSCManager failed (1060)"},
       {"Connect Script failed. (exitcode=%ld)", {std::int64_t{-2}}, "Connect Script failed. (exitcode=-2)"},
       {"(0x%lx)", {std::int64_t{0x50000}}, "(0x50000)"},
@@ -22,7 +24,9 @@ TEST(FormatMessageText, FillsPlaceholdersFromLeftToRight) {
       {"%lx", {std::int64_t{-1}}, "ffffffff"},
       {"%lx", {std::int64_t{-16}}, "fffffff0"},
       {"%ld", {std::int64_t{0xC0000005}}, "-1073741819"},  // an exit code read as a 32-bit signed value
-      {"exe='%s' cmdline='%s' dir='%d'", {std::string("a"), std::string("b"), std::int64_t{7}}, "exe='a' cmdline='b' dir='7'"},
+      {"exe='%s' cmdline='%s' dir='%d'",
+       {std::string("a"), std::string("b"), std::int64_t{7}},
+       "exe='a' cmdline='b' dir='7'"},
       {"CorVix GUI is already running.", NoMessageArgs(), "CorVix GUI is already running."},
       {"%s%s", {std::string("%d"), std::string("x")}, "%dx"},  // inserted text is not formatted again
   };

@@ -177,7 +177,9 @@ TEST(AuthenticationFailureTally, CountsOneFailurePerAttemptWhenTheDaemonAsksAgai
     int failures;
   } cases[] = {
       {"a key that does not open, then the restart", {{1, keyNotLoaded}, {1, keyRestart}}, 1},
-      {"two wrong pass phrases in one run", {{1, keyNotLoaded}, {1, keyRestart}, {2, keyNotLoaded}, {2, keyRestart}}, 2},
+      {"two wrong pass phrases in one run",
+       {{1, keyNotLoaded}, {1, keyRestart}, {2, keyNotLoaded}, {2, keyRestart}},
+       2},
       {"a refused password, then the restart", {{1, refusal}, {1, authRestart}}, 1},
       {"the restart alone", {{1, authRestart}}, 1},
       {"a server's challenge is no failure", {{1, challenge}, {1, authRestart}}, 0},

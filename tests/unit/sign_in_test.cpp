@@ -105,8 +105,9 @@ TEST(SignInUrl, TakesOnlyWebAddressesPushedByTheServer) {
 }
 
 TEST(Answers, TheLimitIsWhatOneReadOfTheDaemonTakesWithTheLineEnd) {
-  EXPECT_EQ(AnswerLimitFromVersion("OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (OpenSSL)] [LZO] [LZ4] [PKCS11] [AEAD] [DCO]"),
-            4094u);
+  EXPECT_EQ(
+      AnswerLimitFromVersion("OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (OpenSSL)] [LZO] [LZ4] [PKCS11] [AEAD] [DCO]"),
+      4094u);
   EXPECT_EQ(AnswerLimitFromVersion("OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]"), 126u);
   EXPECT_EQ(AnswerLimitFromVersion(""), 126u);
 }

@@ -134,8 +134,8 @@ TEST_F(DaemonPipesTest, AStartThatFailsForAMomentIsTriedAgainAndAMissingProgramI
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   std::string commandLine = "command_child lines";
-  const bool started = CreateProcessWithStdHandles(held.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr,
-                                                   startup, process);
+  const bool started =
+      CreateProcessWithStdHandles(held.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr, startup, process);
   release.join();
   EXPECT_TRUE(started) << GetLastError();
   if (started) {
@@ -147,8 +147,8 @@ TEST_F(DaemonPipesTest, AStartThatFailsForAMomentIsTriedAgainAndAMissingProgramI
 
   const std::string missing = std::string(temp) + "corvix_no_such_child.exe";
   const DWORD before = GetTickCount();
-  EXPECT_FALSE(CreateProcessWithStdHandles(missing.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr, startup,
-                                           process));
+  EXPECT_FALSE(
+      CreateProcessWithStdHandles(missing.c_str(), commandLine.data(), CREATE_NO_WINDOW, nullptr, startup, process));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_LT(GetTickCount() - before, 100u) << "a missing program was tried again";
 }

@@ -39,7 +39,8 @@ struct TemplateCase {
 
 TEST(PromptDialogTemplates, HaveTheirSizeAndACaptionWithoutSystemMenu) {
   // Each prompt for a password has the "Save password" box below its edits; the question dialog has none.
-  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 9}, TemplateCase{IDD_QUESTION, 200, 74, 4}}) {
+  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 9},
+                                TemplateCase{IDD_QUESTION, 200, 74, 4}}) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(c.id), MAKEINTRESOURCEA(5));  // RT_DIALOG
     ASSERT_NE(found, nullptr) << c.id;
     const auto* header = static_cast<const DialogExHeader*>(LockResource(LoadResource(nullptr, found)));
@@ -110,7 +111,9 @@ TEST_F(PromptDialogTest, OkTakesThePassPhraseAsUtf8AndEmptiesTheEdit) {
   HWND edit = prompt.Control(IDC_PASSPHRASE);
   prompt.Click(IDOK);
   EXPECT_EQ(prompt.Outcome(), PromptOutcome::Answered);
-  EXPECT_EQ(passphrase_.view(), "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_EQ(passphrase_.view(),
+            "gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC");
   EXPECT_FALSE(IsWindow(edit));
 }
 
