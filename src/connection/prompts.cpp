@@ -194,8 +194,9 @@ bool PromptSession::Offer(DaemonLineBuffer& text, bool quiet) {
     return false;
   }
   text.ClearCarryOver();
-  // A password asked again after the held one: the first attempt of this run was refused and asks afresh.
-  const bool continuesSignIn = prompt->kind == PromptKind::AuthPassword && passwordHeld_;
+  // The password and the challenge typed with the user name belong to the attempt that asked for it.
+  const bool continuesSignIn = (prompt->kind == PromptKind::AuthPassword && passwordHeld_) ||
+                               (prompt->kind == PromptKind::Challenge && challengeHeld_);
   if (!continuesSignIn && AttemptsUsedUp()) {
     // The daemon asks again within the run, but the attempts are used up: the run ends as failed.
     MarkUnansweredPrompt(record);
