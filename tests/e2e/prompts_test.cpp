@@ -276,29 +276,29 @@ TEST_F(PromptTest, TodaysDaemonRefusingThePassPhraseAsksAgainUntilTheAttemptsAre
   EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << "status window not closed after OK";
 }
 
-// A daemon that asks and then stops reading: the answers fill its input pipe and the next write waits. That
-// wait holds no lock the rest of the program needs, so the menu, Disconnect and the windows go on, and the
-// stop ends the daemon and with it the waiting write.
+// A daemon that asks and then stops reading: the answers fill its input pipe and a write waits. That wait
+// holds no lock the rest of the program needs, so the menu, Disconnect and the windows go on, and the stop
+// ends the daemon and with it the waiting write.
 TEST_F(PromptTest, ADaemonThatStopsReadingBlocksNothingButItsOwnAnswer) {
-  install_.SetDaemonVersionLine("OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (OpenSSL)] [PKCS11] [AEAD]");
-  install_.WriteConfig("a.ovpn",
-                       "#fake raw Enter PEM pass phrase:\n"
-                       "#fake wait 1500\n"
-                       "#fake raw Enter PEM pass phrase:\n"
-                       "#fake wait\n");
+  constexpr int kPrompts = 40;  // answers of 126 bytes and their line ends: more than the pipe's 4,096
+  std::string script;
+  for (int prompt = 0; prompt < kPrompts; ++prompt) script += "#fake raw Enter PEM pass phrase:\n#fake wait 200\n";
+  install_.WriteConfig("a.ovpn", script + "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
   ASSERT_TRUE(status.Exists()) << ErrorSummary();
-  const std::wstring longAnswer(4000, L'p');
-  // Two answers of 4,002 bytes do not fit the pipe's 4,096: the second write waits.
-  for (int prompt = 1; prompt <= 2; ++prompt) {
-    const PromptDialog dialog = WaitForDialog(kPassphraseCaption);
-    ASSERT_TRUE(dialog.Exists()) << "prompt " << prompt;
-    ASSERT_TRUE(dialog.SetText(kPassphraseEdit, longAnswer));
+  const std::wstring answer(126, L'p');
+  int answered = 0;
+  for (; answered < kPrompts; ++answered) {
+    // Once a write waits on the full pipe, no further question comes.
+    const PromptDialog dialog = PromptDialog::WaitFor(program_->Id(), kPassphraseCaption, 3s);
+    if (!dialog.Exists()) break;
+    ASSERT_TRUE(dialog.SetText(kPassphraseEdit, answer));
     ASSERT_TRUE(dialog.Click(IDOK));
     ASSERT_TRUE(dialog.WaitUntilGone());
   }
-  // By now a write waits on the full pipe. The main window still answers, and Disconnect ends the run.
+  EXPECT_GT(answered, 0);
+  // The main window still answers while the write waits, and Disconnect ends the run.
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox()) << ErrorSummary();
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();

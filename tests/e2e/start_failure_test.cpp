@@ -55,7 +55,8 @@ TEST_F(StartFailureTest, TheReasonADaemonCannotStartIsLoggedAndShown) {
     const auto [error, reason] = SystemRefusal(install_.DaemonPath());
     ASSERT_NE(error, 0u) << c.name;
     const std::string message = "CreateProcess failed, exe='" + install_.DaemonPath() +
-                                "' cmdline='openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" ' dir='" +
+                                "' cmdline='openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" "
+                                "--auth-retry interact --setenv IV_SSO openurl ' dir='" +
                                 install_.ConfigFolder() + "'";
     const std::string logged = message + ": " + reason + " (error " + std::to_string(error) + ")";
 
