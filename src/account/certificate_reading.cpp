@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "certificate_source.h"
+#include "local_time.h"
 #include "ole_date.h"
 #include "unique_handle.h"
 
@@ -86,18 +87,7 @@ bool LocalOleDate(const FILETIME& utc, double& date) {
 // The dump's dates are GMT, as the certificate's own.
 std::optional<double> LocalFromUtc(std::optional<double> utc) {
   if (!utc) return utc;
-  const CalendarTime time = CalendarFromOleDate(*utc);
-  SYSTEMTIME universal = {};
-  universal.wYear = static_cast<WORD>(time.year);
-  universal.wMonth = static_cast<WORD>(time.month);
-  universal.wDay = static_cast<WORD>(time.day);
-  universal.wHour = static_cast<WORD>(time.hour);
-  universal.wMinute = static_cast<WORD>(time.minute);
-  universal.wSecond = static_cast<WORD>(time.second);
-  SYSTEMTIME local = {};
-  // Before 1601 the system keeps no zones: the date stays as written.
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return utc;
-  return OleDateFromCalendar({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
+  return LocalFromUtcOleDate(*utc);
 }
 
 double UtcNowAsOleDate() {

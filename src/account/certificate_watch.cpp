@@ -1,5 +1,6 @@
 // The certificate-expiry watch: the dates of the watched connection's certificate and the reminder.
 #include "certificate_reading.h"
+#include "connection_start.h"
 #include "controller.h"
 #include "expiry_reminder.h"
 #include "globals.h"
@@ -18,32 +19,13 @@ constexpr UINT kExpirationDateLabel = 1030;
 constexpr UINT kNoExpirationDate = 1031;
 constexpr UINT kShowReminderCommand = 225;
 
-std::string ConfigurationPath(int index) {
-  const ConnectionRecord& record = TheTable().records[index];
-  std::string path = record.config_dir;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return CutText(path + record.config_file, 259);
-}
-
-SYSTEMTIME SystemTimeOf(double date) {
-  const CalendarTime time = CalendarFromOleDate(date);
-  SYSTEMTIME system = {};
-  system.wYear = static_cast<WORD>(time.year);
-  system.wMonth = static_cast<WORD>(time.month);
-  system.wDay = static_cast<WORD>(time.day);
-  system.wHour = static_cast<WORD>(time.hour);
-  system.wMinute = static_cast<WORD>(time.minute);
-  system.wSecond = static_cast<WORD>(time.second);
-  return system;
-}
-
 std::string TwoDigits(int value) {
   return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
 // The short date, then a blank and the long time, in the user's locale; no time at midnight.
 std::string LocaleDateTime(double date) {
-  const SYSTEMTIME time = SystemTimeOf(date);
+  const SYSTEMTIME time = SystemTimeFromOleDate(date);
   char dateText[128] = {};
   char timeText[128] = {};
   if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, dateText, sizeof dateText) == 0) {
@@ -126,7 +108,7 @@ void TController::ReadCertificateDatesInBackground() {
 
 bool TController::ReadCertificateDatesFor(int index, std::uint64_t watch) {
   if (TheTable().count.load() == 0 || index < 0 || index >= static_cast<int>(kMaxConnections)) return false;
-  const CertificateOutcome outcome = ReadCertificateFor(ConfigurationPath(index));
+  const CertificateOutcome outcome = ReadCertificateFor(ConfigPath(index));
   StoreDates(watch, outcome.dates.notBefore, outcome.dates.notAfter);
   if (outcome.reading == CertificateReading::Unreadable) ShowMessageById(1514, {outcome.path});
   return outcome.reading == CertificateReading::Dates;

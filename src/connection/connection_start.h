@@ -21,6 +21,9 @@ RestartOutcome RestartConnection(int index, RunId endedRun);
 // Starts every record marked for automatic start; always true.
 bool StartAutoConnections();
 
+// The full path of the configuration file of `index` (at most 259 characters).
+std::string ConfigPath(int index);
+
 // The configuration file of `index` as it stands (at most 1 MB; empty when it cannot be read).
 std::string ReadConfigText(int index);
 
