@@ -4,6 +4,7 @@
 
 #include "message_format.h"
 #include "text.h"
+#include "traffic.h"
 
 namespace corvix {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr std::size_t kListHeadingCapacity = 100;
 constexpr std::size_t kSinceHeadingCapacity = 999;
 constexpr std::size_t kAssignedIpBuffer = 100;
+constexpr std::size_t kTrafficBuffer = 200;
 
 bool IsConnected(const TooltipEntry& entry) { return entry.state == ConnectionState::Connected; }
 
@@ -40,6 +42,14 @@ void AppendSingleConnection(std::string& tip, const TooltipEntry& entry, const T
   if (!entry.ip.empty()) tip += FormatMessageText(kAssignedIpBuffer, texts.assignedIp, {entry.ip});
 }
 
+void AppendTraffic(std::string& tip, const std::vector<TooltipEntry>& entries, const TooltipTexts& texts) {
+  for (const TooltipEntry& entry : entries) {
+    if (!IsConnected(entry) || !entry.hasTraffic) continue;
+    tip += FormatMessageText(kTrafficBuffer, texts.traffic,
+                             {entry.name, FormatByteSize(entry.received), FormatByteSize(entry.sent)});
+  }
+}
+
 }  // namespace
 
 std::string ComposeTooltip(const std::vector<TooltipEntry>& entries, const TooltipTexts& texts,
@@ -51,6 +61,7 @@ std::string ComposeTooltip(const std::vector<TooltipEntry>& entries, const Toolt
     const auto connected = std::find_if(entries.begin(), entries.end(), IsConnected);
     AppendSingleConnection(tip, *connected, texts, abbreviatedMonths);
   }
+  AppendTraffic(tip, entries, texts);
   return CutText(tip, kTooltipCapacity);
 }
 

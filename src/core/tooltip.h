@@ -1,7 +1,8 @@
 #pragma once
 // The tray tooltip: the program's name, then who is connected, who is connecting, and for a single
-// connection since when and with which address.
+// connection since when and with which address, and what each connected one has carried.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TooltipTexts {
   std::string connectingTo;    // 1003
   std::string connectedSince;  // 1004
   std::string assignedIp;      // 1005, a template with one %s
+  std::string traffic;         // 1006, a template: name, bytes received, bytes sent
 };
 
 struct TooltipEntry {
@@ -25,6 +27,10 @@ struct TooltipEntry {
   std::string name;
   double connectedSince = 0.0;
   std::string ip;
+  // What the run has carried, when its management channel reports it.
+  bool hasTraffic = false;
+  std::uint64_t received = 0;
+  std::uint64_t sent = 0;
 };
 
 // The tip, cut to 127 characters.

@@ -13,7 +13,8 @@ using S = ConnectionState;
 const MonthNames kEnglishMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 const TooltipTexts kCatalogue = {"CorVix GUI ",
-                                 "\nConnected to: ", "\nConnecting to: ", "\nConnected since: ", "\nAssigned IP: %s"};
+                                 "\nConnected to: ", "\nConnecting to: ", "\nConnected since: ", "\nAssigned IP: %s",
+                                 "\n%s: %s in, %s out"};
 
 const double kMarch5At1407 = OleDateFromCalendar({2026, 3, 5, 14, 7, 0});
 
@@ -64,12 +65,30 @@ TEST(ComposeTooltip, CutsEachTextToItsLoadedLength) {
   longTitle.title = longText;
   EXPECT_EQ(ComposeTooltip(single, longTitle, kEnglishMonths), std::string(127, '-'));
 
-  TooltipTexts longHeading = {"", "", longText, "", ""};
+  TooltipTexts longHeading = {"", "", longText, "", "", ""};
   EXPECT_EQ(ComposeTooltip(connecting, longHeading, kEnglishMonths), std::string(100, '-') + "x");
 
-  TooltipTexts longIpTemplate = {"", "", "", "", "%s" + longText};
+  TooltipTexts longIpTemplate = {"", "", "", "", "%s" + longText, ""};
   EXPECT_EQ(ComposeTooltip(single, longIpTemplate, kEnglishMonths),
             "xMar 05 14:07" + ("10.8.0.6" + std::string(91, '-')));
+}
+
+TEST(ComposeTooltip, ShowsWhatEachConnectedRunCarried) {
+  TooltipEntry office = Entry(S::Connected, "office", "10.8.0.6");
+  office.hasTraffic = true;
+  office.received = 1536;
+  office.sent = 5u << 20;
+  TooltipEntry home = Entry(S::Connected, "home");
+  home.hasTraffic = true;
+  home.sent = 12;
+  TooltipEntry connecting = Entry(S::Connecting, "lab");
+  connecting.hasTraffic = true;  // not connected yet: its bytes are not shown
+  EXPECT_EQ(ComposeTooltip({office}, kCatalogue, kEnglishMonths),
+            "CorVix GUI \nConnected to: office\nConnected since: Mar 05 14:07\nAssigned IP: 10.8.0.6"
+            "\noffice: 1.50 KB in, 5.00 MB out");
+  EXPECT_EQ(ComposeTooltip({office, home, connecting}, kCatalogue, kEnglishMonths),
+            "CorVix GUI \nConnected to: office, home\nConnecting to: lab\noffice: 1.50 KB in, 5.00 MB out"
+            "\nhome: 0 B in, 12 B out");
 }
 
 }  // namespace
