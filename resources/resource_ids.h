@@ -48,6 +48,7 @@
 #define IDC_RECONNECT 164
 #define IDC_HIDE 165
 #define IDC_CONNECTION_INDEX 166
+#define IDC_TRAFFIC_LINE 167
 
 // Certificate-expiry reminder: its banner picture and the date label.
 #define IDB_REMINDER_BANNER 2010

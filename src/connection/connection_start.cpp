@@ -11,6 +11,8 @@
 #include "daemon_pipes.h"
 #include "globals.h"
 #include "log_file.h"
+#include "loopback_socket.h"
+#include "management_lines.h"
 #include "messages.h"
 #include "run_handles.h"
 #include "sign_in.h"
@@ -93,8 +95,14 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   if (!proxy) return false;
   const bool older = TheTable().older_daemon.load() == 1;
   const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry);
+  // A current daemon gets a management channel of the program's own, unless the configuration opens one
+  // or the daemon could not listen for it in the run this one restarts.
+  const bool channel = !older && !record.sign_in.setsManagement && !record.management_refused.load();
+  const std::uint16_t port = channel ? FreeLoopbackPort() : 0;
+  record.management_port = port;
+  const std::string management = port != 0 ? ManagementArguments(port) : std::string();
   std::string commandLine =
-      ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + *proxy);
+      ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + management + *proxy);
   DaemonPipes pipes;
   if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
@@ -200,6 +208,8 @@ bool ConfigHasOption(int index, const char* option) {
 
 bool StartConnection(int index) {
   if (!IsConnectionIndex(index) || EngineShuttingDown()) return false;
+  // A start by the user tries the channel again; only a restart keeps the refusal of the run it follows.
+  TheTable().records[index].management_refused = false;
   return LaunchClaimedRun(index, ClaimFreshRun(TheTable(), index));
 }
 

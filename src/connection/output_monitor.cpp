@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "connection_hooks.h"
@@ -11,6 +12,8 @@
 #include "log_file.h"
 #include "local_time.h"
 #include "log_queue.h"
+#include "management_channel.h"
+#include "management_lines.h"
 #include "menu_layout.h"
 #include "messages.h"
 #include "ole_date.h"
@@ -40,17 +43,24 @@ void ShowState(int index, UINT textId, int iconId) {
   SetStatusIcon(StatusWindowOf(index), iconId);
 }
 
+// Without any address the balloon says only who is connected.
 void ShowConnectedBalloon(int index) {
   ConnectionRecord& record = RecordOf(index);
-  const std::string title = FormatCatalogueText(1223, {record.config_name}, 200);
-  const std::string ip = record.ip.Get();
-  const std::string text = ip.empty() ? std::string(" ") : FormatCatalogueText(1224, {ip}, 256);
-  TheConnectionHooks().showBalloon(title, text);
+  const std::string connected = FormatCatalogueText(1223, {record.config_name}, 200);
+  const std::string address = TunnelAddressText(record);
+  if (address.empty()) {
+    TheConnectionHooks().showBalloon(std::string(), connected);
+  } else {
+    TheConnectionHooks().showBalloon(connected, FormatCatalogueText(1224, {address}, 256));
+  }
 }
+
+// The channel's address may come just after the daemon printed that the tunnel is up.
+constexpr DWORD kChannelAddressWaitMs = 1000;
 
 using S = ConnectionState;
 
-void OnFirstConnect(RunTicket ticket) {
+void OnFirstConnect(RunTicket ticket, const ManagementChannel* channel) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   // A stop that arrived before the connect step added its routes and timers wins: the run is going down.
@@ -63,7 +73,10 @@ void OnFirstConnect(RunTicket ticket) {
   TheConnectionHooks().deleteProxyAuthFile(index, ticket.run);
   record.failed_attempts = 0;
   ShowState(index, 1222, IDI_CONNECTED);
-  if (FirstChar(TheSettings().show_balloon) != '0') ShowConnectedBalloon(index);
+  if (FirstChar(TheSettings().show_balloon) != '0') {
+    if (channel && record.ip.Get().empty()) channel->WaitForAddress(kChannelAddressWaitMs);
+    ShowConnectedBalloon(index);
+  }
   ShowWindow(StatusWindowOf(index), SW_HIDE);
 }
 
@@ -82,14 +95,15 @@ void EnterReconnecting(RunTicket ticket) {
 }
 
 // Carries out what the table decided for one event of the line.
-void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verdict) {
+void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verdict,
+           const ManagementChannel* channel = nullptr) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   switch (action) {
     case RunAction::None:
       break;
     case RunAction::ConnectStep:
-      OnFirstConnect(ticket);
+      OnFirstConnect(ticket, channel);
       break;
     case RunAction::Reconnected:
       OnReconnected(ticket);
@@ -136,12 +150,25 @@ void HandRouteLine(RunTicket ticket, const std::string& line, int& routeLines) {
 struct RunLines {
   int routeLines = 0;
   AuthenticationFailureTally failures;
+  const ManagementChannel* channel = nullptr;
 };
+
+// The daemon could not listen for its management channel (another program holds the port) and ends: the
+// run is started again without one, so the connection goes on as it would without a channel.
+void RestartWithoutChannel(RunTicket ticket) {
+  ConnectionRecord& record = RecordOf(ticket.index);
+  record.management_refused = true;
+  if (MoveRunState(record, ticket.run, S::Connecting, S::Disconnecting)) record.restart = true;
+}
 
 // A line that moves the state on is offered to the new state too; each state reads the line as it found it.
 void HandleLine(RunTicket ticket, const std::string& line, RunLines& run, const PromptSession& prompts) {
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
+  if (run.channel && run.channel->Enabled() && IsManagementBindFailure(line)) {
+    RestartWithoutChannel(ticket);
+    return;
+  }
   if (record.state.load() == S::Connecting) HandRouteLine(ticket, line, run.routeLines);
   for (const S state : {S::Connecting, S::Connected, S::Reconnecting}) {
     if (record.state.load() != state) continue;
@@ -152,7 +179,7 @@ void HandleLine(RunTicket ticket, const std::string& line, RunLines& run, const 
     const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
     const bool countedFailure = run.failures.Count(verdict, prompts.Attempt());
     for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
-      Carry(ticket, NextAction(state, event), verdict);
+      Carry(ticket, NextAction(state, event), verdict, run.channel);
     }
   }
 }
@@ -244,15 +271,22 @@ void MonitorRun(RunTicket ticket) {
   const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
   ReadResult result;
   RunLines runLines;
-  PromptSession prompts(index, ticket.run);
+  std::optional<ManagementChannel> channel(std::in_place, ticket, record.management_port.load());
+  runLines.channel = &*channel;
+  PromptSession prompts(index, ticket.run, &*channel);
   while ((result = ReadDaemonLine(output, buffer, line, &prompts)) == ReadResult::Line) {
     record.unanswered_prompt = false;  // the daemon went on past any prompt
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
     prompts.NoteLine(line);
+    channel->NoteLine(line);
     HandleLine(ticket, line, runLines, prompts);
   }
+  // The channel's question, if one is open, closes with the run.
+  runLines.channel = nullptr;
+  prompts.ForgetChannel();
+  channel.reset();
   FlushLogLines(index);
   log.Close();
   HWND window = StatusWindowOf(index);

@@ -35,7 +35,8 @@ struct SaveOffer {
 
 }  // namespace
 
-PromptSession::PromptSession(int index, RunId run) : index_(index), run_(run) {
+PromptSession::PromptSession(int index, RunId run, const ManagementChannel* channel)
+    : index_(index), run_(run), channel_(channel) {
   rules_.utf8 = TheTable().older_daemon.load() == 0;
   rules_.limit = TheTable().answer_limit;
   signIn_ = RecordOf(index).sign_in;
@@ -161,6 +162,15 @@ void PromptSession::AnswerQuestion(const std::string& question, bool echo) {
 
 void PromptSession::Answer(PromptKind kind, const std::string& question) {
   switch (kind) {
+    case PromptKind::ManagementPassword:
+      // The program's own channel: answered with its password, never shown. A channel the configuration
+      // opened itself asks its user.
+      if (channel_ && channel_->Enabled()) {
+        Send(channel_->Password(), 1525);
+      } else {
+        AnswerQuestion(question, false);
+      }
+      break;
     case PromptKind::PemPassphrase:
     case PromptKind::PrivateKeyPassword:
       AnswerPassphrase(kind);

@@ -10,6 +10,7 @@
 
 #include "daemon_prompts.h"
 #include "line_reader.h"
+#include "management_channel.h"
 #include "prompt_dialogs.h"
 #include "run_lifecycle.h"
 #include "sign_in.h"
@@ -18,7 +19,8 @@ namespace corvix {
 
 class PromptSession {
  public:
-  PromptSession(int index, RunId run);
+  // `channel`: the run's management channel, whose password the daemon asks for first.
+  PromptSession(int index, RunId run, const ManagementChannel* channel = nullptr);
   PromptSession(const PromptSession&) = delete;
   PromptSession& operator=(const PromptSession&) = delete;
 
@@ -29,6 +31,9 @@ class PromptSession {
   // A line of the run's output: a server's challenge is remembered for its question, a sign-in in the
   // browser is opened there.
   void NoteLine(std::string_view line);
+
+  // The channel is gone: its question is no longer answered from it.
+  void ForgetChannel() { channel_ = nullptr; }
 
   // Answered questions so far: each begins a new attempt for the failure count.
   unsigned Attempt() const { return answered_; }
@@ -52,6 +57,7 @@ class PromptSession {
 
   int index_;
   RunId run_;
+  const ManagementChannel* channel_;
   AnswerRules rules_;
   SignInOptions signIn_;
   std::optional<DynamicChallenge> dynamic_;

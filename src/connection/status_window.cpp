@@ -2,6 +2,8 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+
 #include "connection_stop.h"
 #include "globals.h"
 #include "log_queue.h"
@@ -13,12 +15,14 @@
 #include "run_handles.h"
 #include "run_threads.h"
 #include "shared_icon.h"
+#include "traffic.h"
 
 namespace corvix {
 
 namespace {
 
 constexpr UINT kCollectLogLines = WM_APP + 10;  // wParam: kCollectSoon or kCollectNow
+constexpr UINT kShowTrafficMessage = WM_APP + 11;
 constexpr WPARAM kCollectSoon = 0;
 constexpr WPARAM kCollectNow = 1;
 // Queued lines are collected at most every 100 ms: one large append costs about as much as a small one.
@@ -39,6 +43,24 @@ void LayOutControls(HWND dialog, int width, int height) {
   MoveWindow(GetDlgItem(dialog, IDC_DISCONNECT), 20, height - 30, 90, 23, TRUE);
   MoveWindow(GetDlgItem(dialog, IDC_RECONNECT), 125, height - 30, 90, 23, TRUE);
   MoveWindow(GetDlgItem(dialog, IDC_HIDE), width - 110, height - 30, 90, 23, TRUE);
+  // Between Reconnect and Hide, as wide as the window leaves.
+  MoveWindow(GetDlgItem(dialog, IDC_TRAFFIC_LINE), 225, height - 25, std::max(0, width - 345), 15, TRUE);
+}
+
+// "Received: 1.20 MB (3.00 KB/s)    Sent: ..." while the run's channel reports; hidden otherwise.
+void UpdateTrafficLine(HWND dialog) {
+  HWND line = GetDlgItem(dialog, IDC_TRAFFIC_LINE);
+  const TrafficReading traffic = TheTable().records[IndexOfWindow(dialog)].traffic.Read();
+  if (!traffic.open || !traffic.sampled) {
+    ShowWindow(line, SW_HIDE);
+    return;
+  }
+  const std::string text =
+      FormatCatalogueText(1531, {FormatByteSize(traffic.received), FormatByteRate(traffic.receivedRate),
+                                 FormatByteSize(traffic.sent), FormatByteRate(traffic.sentRate)},
+                          200);
+  SetWindowTextA(line, text.c_str());
+  ShowWindow(line, SW_SHOWNA);
 }
 
 bool SetLogFont(HWND log) {
@@ -195,6 +217,9 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       return OnCommand(dialog, LOWORD(wParam));
     case kCollectLogLines:
       return OnCollectRequest(dialog, wParam);
+    case kShowTrafficMessage:
+      UpdateTrafficLine(dialog);
+      return TRUE;
     case WM_TIMER:
       if (wParam != kCollectTimer) return FALSE;
       KillTimer(dialog, kCollectTimer);
@@ -323,6 +348,10 @@ void SetStatusIcon(HWND window, int iconId) {
   if (!icon) return;
   SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+void ShowTraffic(int index) {
+  if (HWND window = StatusWindowOf(index)) PostMessageA(window, kShowTrafficMessage, 0, 0);
 }
 
 HWND StatusWindowOf(int index) { return static_cast<HWND>(TheTable().records[index].status_window.load()); }

@@ -42,6 +42,8 @@ void SetStatusIcon(HWND window, int iconId);
 
 // Brings the window's log up to date, then sets its state line to catalogue text `textId`.
 void SetStateLine(int index, UINT textId);
+// Any thread: the window shows what the run has carried, or nothing once its channel is closed.
+void ShowTraffic(int index);
 
 // Queues a line for the window's log; the window collects queued lines in batches.
 void QueueLogLine(int index, std::string_view line);

@@ -12,6 +12,44 @@ void GuardedText::Set(std::string text) {
   text_ = std::move(text);
 }
 
+void GuardedText::SetIfEmpty(std::string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (text_.empty()) text_ = std::move(text);
+}
+
+void GuardedTraffic::Begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  meter_ = TrafficMeter();
+  open_ = false;
+}
+
+void GuardedTraffic::Open() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = true;
+}
+
+void GuardedTraffic::Sample(ByteCount count, std::uint64_t nowMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  meter_.Sample(count, nowMs);
+}
+
+void GuardedTraffic::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = false;
+}
+
+TrafficReading GuardedTraffic::Read() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {open_, meter_.HasSample(), meter_.Received(), meter_.Sent(), meter_.ReceivedRate(), meter_.SentRate()};
+}
+
+std::string TunnelAddressText(const ConnectionRecord& record) {
+  const std::string ipv4 = record.ip.Get();
+  const std::string ipv6 = record.ip6.Get();
+  if (ipv4.empty() || ipv6.empty()) return ipv4 + ipv6;
+  return ipv4 + ", " + ipv6;
+}
+
 int CountConnectionsInState(const ConnectionTable& table, ConnectionState state) {
   int found = 0;
   const int count = table.count.load();

@@ -10,6 +10,7 @@
 
 #include "settings.h"
 #include "sign_in.h"
+#include "traffic.h"
 
 namespace corvix {
 
@@ -28,10 +29,36 @@ class GuardedText {
  public:
   std::string Get() const;
   void Set(std::string text);
+  // Sets the text only when it is empty: a second source never overrides the first.
+  void SetIfEmpty(std::string text);
 
  private:
   mutable std::mutex mutex_;
   std::string text_;
+};
+
+// What a run has carried, as its management channel reports it; `open` while the channel is.
+struct TrafficReading {
+  bool open = false;
+  bool sampled = false;
+  std::uint64_t received = 0;
+  std::uint64_t sent = 0;
+  double receivedRate = 0.0;
+  double sentRate = 0.0;
+};
+
+class GuardedTraffic {
+ public:
+  void Begin();  // a new run: nothing carried, no channel
+  void Open();
+  void Sample(ByteCount count, std::uint64_t nowMs);
+  void Close();
+  TrafficReading Read() const;
+
+ private:
+  mutable std::mutex mutex_;
+  TrafficMeter meter_;
+  bool open_ = false;
 };
 
 // Who owns a run of the daemon
@@ -55,6 +82,12 @@ struct ConnectionRecord {
   std::string config_dir;   // folder that holds the file
   std::string log_path;
   GuardedText ip;               // assigned tunnel address, at most 15 characters
+  GuardedText ip6;              // the tunnel's IPv6 address, when the management channel reports one
+  GuardedTraffic traffic;
+  // The loopback port of the run's management channel; 0 for a run without one.
+  std::atomic<std::uint16_t> management_port{0};
+  // The daemon could not listen for the channel: the restart it gets runs without one.
+  std::atomic<bool> management_refused{false};
   std::string exit_event_name;  // written by the start only
   std::atomic<ConnectionState> state{ConnectionState::Disconnected};
   std::atomic<int> auto_connect{0};
@@ -91,6 +124,9 @@ struct ConnectionTable {
   // Held while a start checks the other records and claims its own (the older daemon's one-at-a-time rule).
   std::mutex startLock;
 };
+
+// The tunnel's addresses as the balloon and the tooltip show them: IPv4, IPv6, or both; empty when none.
+std::string TunnelAddressText(const ConnectionRecord& record);
 
 // The number of records among the first `count` whose state is `state`.
 int CountConnectionsInState(const ConnectionTable& table, ConnectionState state);

@@ -41,7 +41,7 @@ std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEven
 
 std::string SignInArguments(bool configSetsAuthRetry) {
   std::string arguments = configSetsAuthRetry ? "" : "--auth-retry interact ";
-  return arguments + "--setenv IV_SSO openurl ";
+  return arguments + "--setenv IV_SSO openurl,crtext ";
 }
 
 std::optional<std::uint32_t> PriorityClassFromName(std::string_view name) {

@@ -16,7 +16,7 @@ std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEven
 
 // What a current daemon is told about sign-in, ahead of the proxy options: ask again within the same run
 // after a refusal (only that run keeps a server's challenge), unless the configuration chose its own
-// auth-retry; and that the program can open a sign-in page in the browser.
+// auth-retry; and that the program can open a sign-in page in the browser or answer a text question.
 std::string SignInArguments(bool configSetsAuthRetry);
 
 // IDLE_PRIORITY_CLASS 0x40, NORMAL_PRIORITY_CLASS 0x20, HIGH_PRIORITY_CLASS 0x80; nothing for other names.

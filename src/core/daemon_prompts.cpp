@@ -1,5 +1,6 @@
 #include "daemon_prompts.h"
 
+#include "management_lines.h"
 #include "text.h"
 
 namespace corvix {
@@ -43,6 +44,7 @@ std::optional<DaemonPrompt> RecognisePrompt(std::string_view unfinished, bool qu
       {kPrivateKeyPasswordPrompt, PromptKind::PrivateKeyPassword},
       {kAuthUsernamePrompt, PromptKind::AuthUsername},
       {kAuthPasswordPrompt, PromptKind::AuthPassword},
+      {kManagementPasswordPrompt, PromptKind::ManagementPassword},
   };
   for (const Fixed& fixed : kFixed) {
     if (StartsWith(unfinished, fixed.text)) return DaemonPrompt{fixed.kind, std::string(fixed.text)};

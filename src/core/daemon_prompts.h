@@ -23,6 +23,7 @@ enum class PromptKind {
   NeedOk,              // a confirmation ("ok" or "cancel"); `question` names what is to be confirmed
   Username,            // another user name (a proxy's): shown as typed
   Secret,              // any other question: masked
+  ManagementPassword,  // the password of the daemon's management channel
 };
 
 struct DaemonPrompt {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "management_lines.h"
 #include "text.h"
 
 namespace corvix {
@@ -14,12 +15,13 @@ struct VerbInfo {
   bool takesName;
 };
 
-constexpr std::array<VerbInfo, 6> kVerbs{{
+constexpr std::array<VerbInfo, 7> kVerbs{{
     {"connect", RemoteVerb::Connect, true},
     {"disconnect", RemoteVerb::Disconnect, true},
     {"reconnect", RemoteVerb::Reconnect, true},
     {"disconnect_all", RemoteVerb::DisconnectAll, false},
     {"status", RemoteVerb::Status, true},
+    {"stats", RemoteVerb::Stats, true},
     {"exit", RemoteVerb::Exit, false},
 }};
 
@@ -101,6 +103,7 @@ RemoteDecision DecideRemote(RemoteVerb verb, bool active, bool serviceOnly, bool
   using A = RemoteAction;
   switch (verb) {
     case RemoteVerb::Status:
+    case RemoteVerb::Stats:
       return {RemoteExit::Done, A::Nothing};
     case RemoteVerb::Exit:
       // Already on its way out: a second destruction of the window must not begin.
@@ -155,6 +158,25 @@ std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result) {
   RemoteReply reply{static_cast<RemoteExit>(code), std::nullopt};
   if (stateByte != 0) reply.state = static_cast<ConnectionState>(stateByte - 1);
   return reply;
+}
+
+}  // namespace corvix
+
+namespace corvix {
+
+std::string EncodeStatsReply(std::uint64_t received, std::uint64_t sent) {
+  return std::to_string(received) + " " + std::to_string(sent);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodeStatsReply(std::string_view text) {
+  // The same two counters the daemon's channel reports, so the same strict reading.
+  std::string line = ">BYTECOUNT:" + std::string(text.substr(0, kStatsReplyCapacity));
+  const std::size_t blank = line.find(' ');
+  if (text.size() > kStatsReplyCapacity || blank == std::string::npos) return std::nullopt;
+  line[blank] = ',';
+  const std::optional<ByteCount> count = ParseByteCount(line);
+  if (!count) return std::nullopt;
+  return std::make_pair(count->received, count->sent);
 }
 
 }  // namespace corvix

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "connection_table.h"
@@ -22,7 +23,7 @@ inline constexpr std::uint32_t kRemoteCommandTag = 0x43565843;  // "CVXC"
 inline constexpr std::size_t kRemoteNameCapacity = 259;
 inline constexpr std::size_t kRemotePayloadCapacity = 1024;
 
-enum class RemoteVerb { Connect, Disconnect, Reconnect, DisconnectAll, Status, Exit };
+enum class RemoteVerb { Connect, Disconnect, Reconnect, DisconnectAll, Status, Stats, Exit };
 
 // The caller's exit code.
 enum class RemoteExit : int {
@@ -98,5 +99,14 @@ struct RemoteReply {
   std::optional<ConnectionState> state;
 };
 std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result);
+
+// A stats request carries, as WM_COPYDATA's wParam, a message-only window of the caller's, of the class
+// below; the instance sends the two numbers there (WM_COPYDATA with the tag below) before it answers.
+inline constexpr const char* kStatsReplyClass = "CorvixGuiStatsReply";
+inline constexpr std::uint32_t kStatsReplyTag = 0x43565853;  // "CVXS"
+inline constexpr std::size_t kStatsReplyCapacity = 41;      // two 20-digit numbers and a blank
+// "<received> <sent>" in decimal.
+std::string EncodeStatsReply(std::uint64_t received, std::uint64_t sent);
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodeStatsReply(std::string_view text);
 
 }  // namespace corvix

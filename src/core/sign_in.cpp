@@ -57,6 +57,10 @@ bool ReadSignInOption(std::string_view line, SignInOptions& options) {
     options.setsAuthRetry = true;
     return true;
   }
+  if (option == "management") {
+    options.setsManagement = true;
+    return true;
+  }
   if (option == "static-challenge" && words.size() == 3) {
     options.staticChallenge = StaticChallenge{words[1], words[2] == "1"};
     return true;

@@ -18,6 +18,7 @@ struct StaticChallenge {
 struct SignInOptions {
   std::optional<StaticChallenge> staticChallenge;
   bool setsAuthRetry = false;  // an `auth-retry` line of its own: the program then adds none
+  bool setsManagement = false;  // a management channel of its own: the program then opens none
 };
 
 // Reads the options above from a configuration's text, line by line, as the daemon reads them: a leading

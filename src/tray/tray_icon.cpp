@@ -85,7 +85,7 @@ MonthNames AbbreviatedMonthNames() {
 
 TooltipTexts LoadTooltipTexts() {
   return {LoadMessageText(1001, 127), LoadMessageText(1002, 100), LoadMessageText(1003, 100),
-          LoadMessageText(1004, 999), LoadMessageText(1005)};
+          LoadMessageText(1004, 999), LoadMessageText(1005), LoadMessageText(1530)};
 }
 
 std::vector<TooltipEntry> TooltipEntries() {
@@ -94,7 +94,9 @@ std::vector<TooltipEntry> TooltipEntries() {
   const int count = table.count.load();
   for (int i = 0; i < count; ++i) {
     const ConnectionRecord& record = table.records[i];
-    entries.push_back({record.state.load(), record.config_name, record.connected_since.load(), record.ip.Get()});
+    const TrafficReading traffic = record.traffic.Read();
+    entries.push_back({record.state.load(), record.config_name, record.connected_since.load(),
+                       TunnelAddressText(record), traffic.sampled, traffic.received, traffic.sent});
   }
   return entries;
 }

@@ -47,7 +47,7 @@ TEST_F(ConnectionTest, ConnectLogsEveryLineAndDisconnectStopsTheDaemon) {
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1));
   EXPECT_EQ(
       install_.RecordValues("a.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl ");
+      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cwd"), std::vector<std::string>{install_.ConfigFolder()});
   std::vector<std::string> logged = {
       "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting",
@@ -235,10 +235,10 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1) && WaitForRecordLines("b.ovpn", "cmdline", 1));
   EXPECT_EQ(
       install_.RecordValues("a.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl ");
+      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
   EXPECT_EQ(
       install_.RecordValues("b.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --auth-retry interact --setenv IV_SSO openurl ");
+      "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
   EXPECT_EQ(install_.LogBytes("a"), WithCrLf({"connection a starting", "a: " + std::string(kConnectedMarker)}));
   EXPECT_EQ(install_.LogBytes("b"), WithCrLf({"connection b starting", "b: " + std::string(kConnectedMarker)}));
 

@@ -113,9 +113,20 @@ std::vector<RecordLine> Installation::Record(const std::string& configFile) cons
 std::vector<std::string> Installation::RecordValues(const std::string& configFile, const std::string& key) const {
   std::vector<std::string> values;
   for (const auto& [lineKey, value] : Record(configFile)) {
-    if (lineKey == key) values.push_back(value);
+    if (lineKey == key) values.push_back(key == "cmdline" ? WithPortMasked(value) : value);
   }
   return values;
+}
+
+std::string WithPortMasked(std::string text) {
+  static const std::string kOption = "--management 127.0.0.1 ";
+  for (std::size_t at = text.find(kOption); at != std::string::npos; at = text.find(kOption, at + 1)) {
+    const std::size_t digits = at + kOption.size();
+    std::size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > digits) text.replace(digits, end - digits, "PORT");
+  }
+  return text;
 }
 
 std::string Installation::LogBytes(const std::string& name) const { return ReadWholeFile(LogPath(name)).value_or(""); }

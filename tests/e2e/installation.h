@@ -63,4 +63,7 @@ class Installation {
   std::string folder_;
 };
 
+// A command line with the management channel's port (new for each run) written as PORT.
+std::string WithPortMasked(std::string text);
+
 }  // namespace e2e

@@ -125,10 +125,10 @@ TEST_F(SignInTest, TodaysDaemonIsStartedToAskAgainWithinItsRun) {
   ConnectAndWait(1, "b");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline"),
             std::vector<std::string>{"openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry "
-                                     "interact --setenv IV_SSO openurl "});
+                                     "interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin "});
   EXPECT_EQ(install_.RecordValues("b.ovpn", "cmdline"),
             std::vector<std::string>{
-                "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --setenv IV_SSO openurl "});
+                "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin "});
 }
 
 // A daemon that asks again within its run counts every refusal once; once the attempts are used up the

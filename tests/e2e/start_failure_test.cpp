@@ -56,20 +56,23 @@ TEST_F(StartFailureTest, TheReasonADaemonCannotStartIsLoggedAndShown) {
     ASSERT_NE(error, 0u) << c.name;
     const std::string message = "CreateProcess failed, exe='" + install_.DaemonPath() +
                                 "' cmdline='openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" "
-                                "--auth-retry interact --setenv IV_SSO openurl ' dir='" +
+                                "--auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ' dir='" +
                                 install_.ConfigFolder() + "'";
     const std::string logged = message + ": " + reason + " (error " + std::to_string(error) + ")";
 
     ASSERT_TRUE(Command(300)) << c.name;
     const auto box = boxes_.WaitForBox();
     ASSERT_TRUE(box.has_value()) << c.name << "; " << ErrorSummary();
-    EXPECT_EQ(box->text, message.substr(0, 255)) << c.name;  // a message box shows 255 characters
+    // A message box shows 255 characters; the port's digits are written as PORT here.
+    const std::string shown = WithPortMasked(box->text);
+    EXPECT_EQ(shown, message.substr(0, shown.size())) << c.name;
+    EXPECT_GE(shown.size(), 250u) << c.name;
     // While the message is up, the connection's window tells why.
     const StatusWindow status = StatusWindow::WaitFor(program_->Id(), "a");
     ASSERT_TRUE(status.Exists()) << c.name << "; " << ErrorSummary();
-    EXPECT_EQ(NonEmptyLines(status.LogText()), std::vector<std::string>{logged}) << c.name;
+    EXPECT_EQ(NonEmptyLines(WithPortMasked(status.LogText())), std::vector<std::string>{logged}) << c.name;
     EXPECT_EQ(status.StateLine(), "Current State: Failed to connect") << c.name;
-    EXPECT_EQ(install_.LogBytes("a"), logged + "\r\n") << c.name;
+    EXPECT_EQ(WithPortMasked(install_.LogBytes("a")), logged + "\r\n") << c.name;
     ASSERT_TRUE(MessageBoxWatcher::Press(*box, IDOK)) << c.name;
     EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << c.name << ": the failed start's window stayed";
     EXPECT_EQ(RunCommand(install_.ProgramPath(), "status a.ovpn").output, "a.ovpn Disconnected\r\n") << c.name;

@@ -1,6 +1,7 @@
 // A scriptable stand-in for openvpn.exe. See README.md for the directives.
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "demo.h"
 #include "handle.h"
 #include "io.h"
+#include "management.h"
 #include "player.h"
 #include "proxy.h"
 #include "record.h"
@@ -69,7 +71,7 @@ int RunDaemon(const Arguments& arguments) {
   const std::string event_name = arguments.service.value_or("openvpn_exit");
   UniqueHandle exit_event(OpenEventA(SYNCHRONIZE, FALSE, event_name.c_str()));
   if (!exit_event) record.Line("event", "cannot open " + event_name);
-  Run run{record, exit_event.get(), {}};
+  Run run{record, exit_event.get(), {}, ManagementPort(__argc, __argv), *arguments.config + ".record"};
   int code = PlayConfig(*arguments.config, run);
   record.Line("exit", std::to_string(code));
   return code;
@@ -81,5 +83,8 @@ int RunDaemon(const Arguments& arguments) {
 int main(int argc, char** argv) {
   auto arguments = fake_daemon::ParseArguments(argc, argv);
   if (arguments.version) return fake_daemon::PrintVersion();
+  if (argc == 4 && std::string_view(argv[1]) == "--decoy") {
+    return fake_daemon::RunDecoy(static_cast<std::uint16_t>(atoi(argv[2])), argv[3]);
+  }
   return fake_daemon::RunDaemon(arguments);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flood.h"
+#include "management.h"
 
 namespace fake_daemon {
 namespace {
@@ -133,6 +134,8 @@ const std::map<std::string, Step>& Steps() {
       {"print", Print},      {"printlf", PrintLf},     {"raw", Raw}, {"stderr", Stderr},
       {"prompt", Prompt},    {"promptraw", PromptRaw}, {"ask", Ask}, {"sleep", SleepFor},
       {"flood", FloodLines}, {"wait", Wait},           {"exit", Exit}, {"waitfor", WaitForFile},
+      {"management", OpenManagement}, {"mgmt", SendManagement}, {"mgmt-drop", DropManagement},
+      {"mgmt-await", AwaitManagement},
   };
   return steps;
 }

@@ -3,7 +3,9 @@
 // and the record file.
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "io.h"
@@ -16,6 +18,8 @@ struct Run {
   Record& record;
   HANDLE exit_event;  // null when it could not be opened
   InputReader input;
+  std::optional<std::uint16_t> management_port;  // from "--management 127.0.0.1 PORT stdin"
+  std::string record_path;
 };
 
 // Plays the directives in order; returns the process exit code. A script

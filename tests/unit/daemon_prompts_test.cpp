@@ -30,6 +30,7 @@ TEST(RecognisePrompt, FindsEachQuestionTheDaemonAsksAndNothingElse) {
       {"NEED-OK|", true, std::nullopt, ""},
       {"Enter HTTP Proxy Username:", false, K::Username, "Enter HTTP Proxy Username:"},
       {"Enter HTTP Proxy Password:", false, K::Secret, "Enter HTTP Proxy Password:"},
+      {"Enter Management Password:", false, K::ManagementPassword, "Enter Management Password:"},
       {"Enter Smart Card 1 token Password:", false, K::Secret, "Enter Smart Card 1 token Password:"},
       // A question the program does not know: only when the daemon waits after it.
       {"Please type the Username:", false, std::nullopt, ""},

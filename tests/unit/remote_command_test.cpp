@@ -28,6 +28,8 @@ TEST(ParseRemoteCommand, TakesAVerbAndItsNameOrEndsWithTheExitCode) {
       {"disconnect", {"--command", "disconnect", "a b.conf"}, RemoteRequest{V::Disconnect, "a b.conf"}, E::Done},
       {"reconnect", {"--command", "reconnect", "a.ovpn"}, RemoteRequest{V::Reconnect, "a.ovpn"}, E::Done},
       {"status", {"--command", "status", "a.ovpn"}, RemoteRequest{V::Status, "a.ovpn"}, E::Done},
+      {"stats", {"--command", "stats", "a.ovpn"}, RemoteRequest{V::Stats, "a.ovpn"}, E::Done},
+      {"stats without a name", {"--command", "stats"}, std::nullopt, E::Usage},
       {"disconnect_all", {"--command", "disconnect_all"}, RemoteRequest{V::DisconnectAll, ""}, E::Done},
       {"exit", {"--command", "exit"}, RemoteRequest{V::Exit, ""}, E::Done},
       {"quote in the name", {"--command", "status", "a\"b.ovpn"}, RemoteRequest{V::Status, "a\"b.ovpn"}, E::Done},
@@ -236,6 +238,20 @@ TEST(RemoteReply, ResultsWithoutTheMarkOrWithUnknownFieldsAreNoAnswer) {
       std::uint64_t{1} << 32 | done,
   };
   for (const std::uint64_t result : results) EXPECT_FALSE(DecodeRemoteReply(result).has_value()) << std::hex << result;
+}
+
+TEST(RemoteCommand, StatsRepliesCarryTwoCountersAndNothingElse) {
+  EXPECT_EQ(EncodeStatsReply(0, 0), "0 0");
+  EXPECT_EQ(EncodeStatsReply(UINT64_MAX, 12), "18446744073709551615 12");
+  const auto whole = DecodeStatsReply(EncodeStatsReply(UINT64_MAX, 12));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->first, UINT64_MAX);
+  EXPECT_EQ(whole->second, 12u);
+  for (const char* bad : {"", "1", "1 ", " 1", "1  2", "1,2", "-1 2", "1 2 3", "1 x", "18446744073709551616 0",
+                          "000000000000000000001 000000000000000000001"}) {
+    EXPECT_FALSE(DecodeStatsReply(bad).has_value()) << bad;
+  }
+  EXPECT_FALSE(DecodeStatsReply(std::string(5000, '1')).has_value());
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ TEST(SignInOptions, StaticChallengeAndAuthRetryAsTheDaemonReadsThem) {
     }
     EXPECT_EQ(options.setsAuthRetry, c.authRetry) << c.config;
   }
+  // A channel of the configuration's own: the program opens none beside it.
+  EXPECT_TRUE(ReadSignInOptions("client\nmanagement 127.0.0.1 7505\n").setsManagement);
+  EXPECT_TRUE(ReadSignInOptions("--management 127.0.0.1 7505 pw.txt\n").setsManagement);
+  EXPECT_FALSE(ReadSignInOptions("management-hold\n# management 127.0.0.1 1\n").setsManagement);
 }
 
 TEST(DynamicChallenge, ReadsFlagsAndTextFromTheRefusal) {
@@ -127,8 +131,8 @@ TEST(Answers, GoAsUtf8Whole) {
 }
 
 TEST(DaemonCommandLine, TodaysDaemonAsksAgainInTheSameRunUnlessTheConfigurationSaysOtherwise) {
-  EXPECT_EQ(SignInArguments(false), "--auth-retry interact --setenv IV_SSO openurl ");
-  EXPECT_EQ(SignInArguments(true), "--setenv IV_SSO openurl ");
+  EXPECT_EQ(SignInArguments(false), "--auth-retry interact --setenv IV_SSO openurl,crtext ");
+  EXPECT_EQ(SignInArguments(true), "--setenv IV_SSO openurl,crtext ");
 }
 
 TEST(ConfigIdentity, ChangesWithTheServersAndTheAuthorityOnly) {

@@ -1,0 +1,89 @@
+#include "loopback_socket.h"
+
+#include <iphlpapi.h>
+#include <ws2tcpip.h>
+
+#include <vector>
+
+namespace corvix {
+
+namespace {
+
+sockaddr_in LoopbackAddress(std::uint16_t port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  return address;
+}
+
+}  // namespace
+
+WinsockUse::WinsockUse() {
+  WSADATA data;
+  ok_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+WinsockUse::~WinsockUse() {
+  if (ok_) WSACleanup();
+}
+
+std::uint16_t FreeLoopbackPort() {
+  const WinsockUse winsock;
+  if (!winsock.ok()) return 0;
+  UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!probe) return 0;
+  // Exclusive, so that the port the system hands out is one no other socket shares at this moment.
+  BOOL exclusive = TRUE;
+  setsockopt(probe.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+             sizeof exclusive);
+  sockaddr_in address = LoopbackAddress(0);
+  if (bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 0;
+  int length = sizeof address;
+  if (getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+ListenerOwner OwnerOfLoopbackListener(std::uint16_t port, DWORD processId) {
+  ULONG size = 0;
+  GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER, 0);
+  std::vector<unsigned char> buffer(size + 4096);
+  size = static_cast<ULONG>(buffer.size());
+  if (GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER, 0) != NO_ERROR) {
+    return ListenerOwner::Unknown;
+  }
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+  bool ours = false;
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = table->table[i];
+    if (ntohs(static_cast<u_short>(row.dwLocalPort)) != port) continue;
+    const DWORD address = ntohl(row.dwLocalAddr);
+    if (address != INADDR_LOOPBACK && address != INADDR_ANY) continue;
+    // Some systems name no owners (0): that tells nothing either way.
+    if (row.dwOwningPid == 0) continue;
+    if (row.dwOwningPid != processId) return ListenerOwner::Another;
+    ours = true;
+  }
+  return ours ? ListenerOwner::Process : ListenerOwner::Unknown;
+}
+
+UniqueSocket ConnectLoopback(std::uint16_t port) {
+  UniqueSocket connection(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!connection) return connection;
+  const sockaddr_in address = LoopbackAddress(port);
+  if (connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    connection.reset();
+  }
+  return connection;
+}
+
+bool SendAll(SOCKET socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int sent = send(socket, bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+}  // namespace corvix

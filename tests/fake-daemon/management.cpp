@@ -1,0 +1,266 @@
+#include "management.h"
+
+#include <winsock2.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <string_view>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "io.h"
+#include "player.h"
+
+namespace fake_daemon {
+namespace {
+
+struct Channel {
+  std::mutex mutex;
+  std::condition_variable changed;
+  SOCKET listener = INVALID_SOCKET;
+  SOCKET client = INVALID_SOCKET;
+  bool accepted = false;  // the client gave the right password
+  std::vector<std::string> commands;
+  std::string password;
+  Record* record = nullptr;
+  std::uint16_t port = 0;
+  unsigned bytecountSeconds = 0;
+};
+
+Channel g_channel;
+
+void Send(SOCKET socket, const std::string& text) { send(socket, text.data(), static_cast<int>(text.size()), 0); }
+
+// Byte counters that grow by a fixed amount every interval, as a busy tunnel's would.
+void CountBytes() {
+  std::uint64_t received = 0;
+  std::uint64_t sent = 0;
+  for (;;) {
+    unsigned seconds = 0;
+    {
+      std::unique_lock lock(g_channel.mutex);
+      if (g_channel.client == INVALID_SOCKET) return;
+      seconds = g_channel.bytecountSeconds;
+    }
+    Sleep(seconds * 1000);
+    received += 150000;
+    sent += 40000;
+    std::unique_lock lock(g_channel.mutex);
+    if (g_channel.client == INVALID_SOCKET) return;
+    Send(g_channel.client, ">BYTECOUNT:" + std::to_string(received) + "," + std::to_string(sent) + "\r\n");
+  }
+}
+
+void Command(const std::string& line) {
+  std::unique_lock lock(g_channel.mutex);
+  if (!g_channel.accepted) {
+    if (line == g_channel.password) {
+      g_channel.accepted = true;
+      Send(g_channel.client, "SUCCESS: password is correct\r\n>INFO:OpenVPN Management Interface Version 5 -- "
+                             "type 'help' for more info\r\n");
+      g_channel.record->Line("management-client", "password correct");
+    } else {
+      Send(g_channel.client, "ERROR: bad password\r\n");
+      g_channel.record->Line("management-client", "bad password");
+    }
+    g_channel.changed.notify_all();
+    return;
+  }
+  g_channel.record->Line("management-command", line);
+  g_channel.commands.push_back(line);
+  g_channel.changed.notify_all();
+  if (line.rfind("bytecount ", 0) == 0) {
+    Send(g_channel.client, "SUCCESS: bytecount interval changed\r\n");
+    const unsigned seconds = static_cast<unsigned>(atoi(line.c_str() + 10));
+    if (seconds > 0 && g_channel.bytecountSeconds == 0) {
+      g_channel.bytecountSeconds = seconds;
+      std::thread(CountBytes).detach();
+    }
+  } else if (line == "state on") {
+    Send(g_channel.client, "SUCCESS: real-time state notification set to ON\r\n");
+  } else if (line == "state") {
+    Send(g_channel.client, "1765880000,CONNECTING,,,,,,\r\nEND\r\n");
+  } else if (line.rfind("cr-response ", 0) == 0) {
+    Send(g_channel.client, "SUCCESS: cr-response command succeeded\r\n");
+  }
+}
+
+void Serve() {
+  const SOCKET client = accept(g_channel.listener, nullptr, nullptr);
+  if (client == INVALID_SOCKET) return;
+  {
+    std::unique_lock lock(g_channel.mutex);
+    g_channel.client = client;
+    g_channel.record->Line("management-client", "connected");
+  }
+  Send(client, "ENTER PASSWORD:");
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const int got = recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Command(line);
+    }
+  }
+  std::unique_lock lock(g_channel.mutex);
+  g_channel.record->Line("management-client", "closed");
+}
+
+bool WaitForClient(DWORD ms) {
+  std::unique_lock lock(g_channel.mutex);
+  return g_channel.changed.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_channel.accepted; });
+}
+
+SOCKET ListenOn(std::uint16_t port, bool reuse) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  // The daemon sets SO_REUSEADDR on its management socket.
+  BOOL on = TRUE;
+  if (reuse) setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+    closesocket(listener);
+    return INVALID_SOCKET;
+  }
+  return listener;
+}
+
+// Starts "openvpn --decoy PORT RECORD" and waits until it listens.
+bool StartDecoy(std::uint16_t port, const std::string& recordPath) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string commandLine = "openvpn --decoy " + std::to_string(port) + " \"" + recordPath + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int i = 0; i < 100; ++i) {
+    if (GetFileAttributesA((recordPath + ".listening").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> ManagementPort(int argc, char** argv) {
+  for (int i = 1; i + 3 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--management" && std::string_view(argv[i + 1]) == "127.0.0.1" &&
+        std::string_view(argv[i + 3]) == "stdin") {
+      return static_cast<std::uint16_t>(atoi(argv[i + 2]));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> OpenManagement(const std::string& mode, Run& run) {
+  if (!run.management_port) {
+    run.record.Line("management", "none");
+    return std::nullopt;
+  }
+  const std::uint16_t port = *run.management_port;
+  WriteOut("Enter Management Password:");
+  const std::optional<std::string> password = run.input.ReadLine();
+  bool hex = password && !password->empty();
+  for (const char c : password.value_or("")) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+  // The password itself is never recorded: only that a fresh one of the expected form came.
+  run.record.Line("management-password", std::to_string(password ? password->size() : 0) + (hex ? " hex" : " other"));
+  if (mode == "silent") return std::nullopt;
+  if (mode == "decoy" && !StartDecoy(port, run.record_path + ".decoy")) run.record.Line("error", "no decoy");
+  const SOCKET listener = ListenOn(port, true);
+  const std::string where = "[AF_INET]127.0.0.1:" + std::to_string(port);
+  if (listener == INVALID_SOCKET) {
+    WriteOut("Wed Dec 16 10:00:00 2026 MANAGEMENT: Socket bind failed on local address " + where +
+             ": Address already in use (errno=10048)\r\nWed Dec 16 10:00:00 2026 Exiting due to fatal error\r\n");
+    return 1;
+  }
+  g_channel.listener = listener;
+  g_channel.record = &run.record;
+  g_channel.port = port;
+  g_channel.password = password.value_or("");
+  std::thread(Serve).detach();
+  WriteOut("Wed Dec 16 10:00:00 2026 MANAGEMENT: TCP Socket listening on " + where + "\r\n");
+  return std::nullopt;
+}
+
+std::optional<int> SendManagement(const std::string& text, Run& run) {
+  if (!WaitForClient(10000)) {
+    run.record.Line("management", "no client for: " + text);
+    return std::nullopt;
+  }
+  std::unique_lock lock(g_channel.mutex);
+  Send(g_channel.client, text + "\r\n");
+  return std::nullopt;
+}
+
+std::optional<int> DropManagement(const std::string&, Run& run) {
+  WaitForClient(10000);
+  std::unique_lock lock(g_channel.mutex);
+  if (g_channel.client != INVALID_SOCKET) closesocket(g_channel.client);
+  if (g_channel.listener != INVALID_SOCKET) closesocket(g_channel.listener);
+  g_channel.client = g_channel.listener = INVALID_SOCKET;
+  run.record.Line("management", "dropped");
+  return std::nullopt;
+}
+
+std::optional<int> AwaitManagement(const std::string& argument, Run& run) {
+  const std::size_t blank = argument.find(' ');
+  const std::string prefix = argument.substr(0, blank);
+  const DWORD ms = blank == std::string::npos ? 20000 : static_cast<DWORD>(atoi(argument.c_str() + blank + 1));
+  std::unique_lock lock(g_channel.mutex);
+  const bool came = g_channel.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+    for (const std::string& command : g_channel.commands) {
+      if (command.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  });
+  if (!came) run.record.Line("management", "no " + prefix);
+  return std::nullopt;
+}
+
+int RunDecoy(std::uint16_t port, const std::string& recordPath) {
+  Record record(recordPath);
+  const SOCKET listener = ListenOn(port, false);
+  if (listener == INVALID_SOCKET) {
+    record.Line("decoy", "cannot listen");
+    return 1;
+  }
+  Record(recordPath + ".listening").Line("decoy", "listening");
+  // Records whatever anyone sends, for as long as a scenario lasts.
+  u_long nonBlocking = 1;
+  ioctlsocket(listener, FIONBIO, &nonBlocking);
+  const ULONGLONG end = GetTickCount64() + 30000;
+  std::vector<SOCKET> clients;
+  while (GetTickCount64() < end) {
+    const SOCKET client = accept(listener, nullptr, nullptr);
+    if (client != INVALID_SOCKET) {
+      record.Line("decoy", "connected");
+      clients.push_back(client);
+    }
+    for (const SOCKET c : clients) {
+      char buffer[1024];
+      const int got = recv(c, buffer, sizeof buffer, 0);
+      if (got > 0) record.Line("decoy-received", Escaped(std::string_view(buffer, static_cast<std::size_t>(got))));
+    }
+    Sleep(50);
+  }
+  return 0;
+}
+
+}  // namespace fake_daemon

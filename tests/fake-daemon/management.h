@@ -1,0 +1,35 @@
+#pragma once
+// The daemon's management channel, as far as the program uses it: the password read at the first prompt,
+// a listener on the loopback port of "--management 127.0.0.1 PORT stdin", the password check, byte counts
+// every N seconds, state lines and whatever a script sends. Commands that arrive are recorded
+// ("management-command: ...").
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "record.h"
+
+namespace fake_daemon {
+
+struct Run;
+
+// The port of "--management 127.0.0.1 PORT stdin" among the arguments.
+std::optional<std::uint16_t> ManagementPort(int argc, char** argv);
+
+// "#fake management [silent|decoy]": asks for the password; then listens, or (silent) never does, or
+// (decoy) first lets another process take the port, so that the listener fails as the daemon's does.
+// Returns an exit code when the daemon ends here.
+std::optional<int> OpenManagement(const std::string& mode, Run& run);
+// "#fake mgmt TEXT": TEXT and CR LF to the connected client (waits up to 10 s for one).
+std::optional<int> SendManagement(const std::string& text, Run& run);
+// "#fake mgmt-drop": closes the client's connection and the listener.
+std::optional<int> DropManagement(const std::string& text, Run& run);
+// "#fake mgmt-await PREFIX [MS]": waits until a command starting with PREFIX has arrived.
+std::optional<int> AwaitManagement(const std::string& argument, Run& run);
+
+// "openvpn --decoy PORT RECORD": another program on the port, recording what it is sent.
+int RunDecoy(std::uint16_t port, const std::string& recordPath);
+
+}  // namespace fake_daemon
