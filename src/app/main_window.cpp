@@ -189,7 +189,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       return 0;
     case WM_COPYDATA:
-      return OnRemoteCommand(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return OnRemoteCommand(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_POWERBROADCAST:
       OnPowerBroadcast(wParam);
       return 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 #include "line_breaks.h"
 #include "messages.h"
@@ -91,15 +92,56 @@ win::UniqueHandle OpenInstanceProcess(HWND window) {
   return win::UniqueHandle(processId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr);
 }
 
-std::optional<RemoteReply> Send(HWND window, const RemoteRequest& request) {
+// A message-only window that takes the instance's stats reply while the request waits for its answer.
+class StatsReplyWindow {
+ public:
+  StatsReplyWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kStatsReplyClass;
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowExA(0, kStatsReplyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
+                              nullptr);
+    if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~StatsReplyWindow() {
+    if (window_) DestroyWindow(window_);
+  }
+  StatsReplyWindow(const StatsReplyWindow&) = delete;
+  StatsReplyWindow& operator=(const StatsReplyWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  const std::optional<std::string>& text() const { return text_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_COPYDATA) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<StatsReplyWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (self == nullptr || data == nullptr || data->dwData != kStatsReplyTag || data->lpData == nullptr ||
+        data->cbData > kStatsReplyCapacity) {
+      return FALSE;
+    }
+    self->text_ = std::string(static_cast<const char*>(data->lpData), data->cbData);
+    return TRUE;
+  }
+
+  HWND window_ = nullptr;
+  std::optional<std::string> text_;
+};
+
+// `replyWindow`: a stats request's; the wait then lets its reply in.
+std::optional<RemoteReply> Send(HWND window, const RemoteRequest& request, HWND replyWindow = nullptr) {
   std::string bytes = EncodeRemoteRequest(request);
   COPYDATASTRUCT data = {};
   data.dwData = kRemoteCommandTag;
   data.cbData = static_cast<DWORD>(bytes.size());
   data.lpData = bytes.data();
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                           kAnswerTimeoutMs, &result)) {
+  const UINT flags = replyWindow ? SMTO_ABORTIFHUNG | SMTO_NORMAL : SMTO_ABORTIFHUNG | SMTO_BLOCK;
+  if (!SendMessageTimeoutA(window, WM_COPYDATA, reinterpret_cast<WPARAM>(replyWindow), reinterpret_cast<LPARAM>(&data),
+                           flags, kAnswerTimeoutMs, &result)) {
     return std::nullopt;
   }
   return DecodeRemoteReply(result);
@@ -119,9 +161,16 @@ int RunRemoteCommand(const std::vector<std::string>& args) {
   const win::UniqueHandle instance =
       request.verb == RemoteVerb::Exit ? OpenInstanceProcess(window) : win::UniqueHandle();
 
-  const std::optional<RemoteReply> reply = Send(window, request);
+  const std::optional<StatsReplyWindow> statsReply =
+      request.verb == RemoteVerb::Stats ? std::make_optional<StatsReplyWindow>() : std::nullopt;
+  const std::optional<RemoteReply> reply = Send(window, request, statsReply ? statsReply->handle() : nullptr);
   if (!reply) return Report(output, RemoteExit::NoAnswer, name);
   if (reply->code != RemoteExit::Done) return Report(output, reply->code, name);
+  if (request.verb == RemoteVerb::Stats) {
+    const auto counts = statsReply->text() ? DecodeStatsReply(*statsReply->text()) : std::nullopt;
+    if (!counts) return Report(output, RemoteExit::NoAnswer, name);
+    output.Line(name + " " + EncodeStatsReply(counts->first, counts->second));
+  }
   if (request.verb == RemoteVerb::Status) {
     if (!reply->state) return Report(output, RemoteExit::NoAnswer, name);
     output.Line(name + " " + std::string(StateWord(*reply->state)));

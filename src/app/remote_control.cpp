@@ -96,7 +96,29 @@ CarryingRequest::~CarryingRequest() {
   if (--g_carrying == 0) CarryPending(mainWindow_);
 }
 
-LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
+// The current run's totals go to the caller's reply window, and only to a window of that class: the
+// request may come from any process, and the instance writes into no other window.
+void SendStats(HWND mainWindow, HWND sender, int index) {
+  constexpr UINT kReplyTimeoutMs = 2000;
+  char className[64] = {};
+  if (sender == nullptr || !GetClassNameA(sender, className, sizeof className) ||
+      std::string_view(className) != kStatsReplyClass) {
+    return;
+  }
+  ConnectionRecord& record = TheTable().records[index];
+  const bool hasRun = RecordHasRun(record.state.load(), IsBusy(record));
+  const TrafficReading traffic = hasRun ? record.traffic.Read() : TrafficReading{};
+  std::string text = EncodeStatsReply(traffic.received, traffic.sent);
+  COPYDATASTRUCT reply = {};
+  reply.dwData = kStatsReplyTag;
+  reply.cbData = static_cast<DWORD>(text.size());
+  reply.lpData = text.data();
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(sender, WM_COPYDATA, reinterpret_cast<WPARAM>(mainWindow), reinterpret_cast<LPARAM>(&reply),
+                      SMTO_ABORTIFHUNG | SMTO_BLOCK, kReplyTimeoutMs, &ignored);
+}
+
+LRESULT OnRemoteCommand(HWND mainWindow, HWND sender, const COPYDATASTRUCT* data) {
   if (data == nullptr || data->dwData != kRemoteCommandTag) return FALSE;
   // Any process on the desktop can send this: nothing is read beyond cbData, nor more than a request holds.
   if (data->lpData == nullptr || data->cbData == 0 || data->cbData > kRemotePayloadCapacity) {
@@ -121,6 +143,7 @@ LRESULT OnRemoteCommand(HWND mainWindow, const COPYDATASTRUCT* data) {
     ConnectionRecord& record = TheTable().records[*index];
     state = ReportedState(record.state.load(), IsBusy(record));
   }
+  if (request.verb == RemoteVerb::Stats) SendStats(mainWindow, sender, *index);
   const LRESULT reply = EncodeRemoteReply(decision.code, state);
   // The caller has its answer before a start's question or script can keep the main thread.
   ReplyMessage(reply);

@@ -70,6 +70,9 @@ class Session {
 bool Session::Line(std::string_view line) {
   ConnectionRecord& record = RecordOf(ticket_.index);
   if (!accepted_) {
+    // The daemon's question for the password has no line end: its reply follows on the same line.
+    constexpr std::string_view kPasswordQuestion = "ENTER PASSWORD:";
+    if (line.substr(0, kPasswordQuestion.size()) == kPasswordQuestion) line.remove_prefix(kPasswordQuestion.size());
     if (IsPasswordRefused(line)) return false;
     if (!IsPasswordAccepted(line)) return true;
     accepted_ = true;

@@ -23,6 +23,16 @@ StatusWindow StatusWindow::WaitFor(DWORD processId, const std::string& name, Mil
   return StatusWindow(window);
 }
 
+std::string StatusWindow::TrafficLine() const {
+  constexpr int kTrafficLineId = 167;
+  HWND line = Exists() ? GetDlgItem(window_, kTrafficLineId) : nullptr;
+  // Its own visibility: the window itself hides once connected.
+  if (!line || (GetWindowLongA(line, GWL_STYLE) & WS_VISIBLE) == 0) return std::string();
+  char text[512] = {};
+  GetWindowTextA(line, text, sizeof text);
+  return text;
+}
+
 std::string StatusWindow::StateLine() const {
   if (!Exists()) return "<no window>";
   char text[512] = {};

@@ -21,6 +21,8 @@ class StatusWindow {
   bool Visible() const { return Exists() && IsWindowVisible(window_); }
 
   std::string StateLine() const;
+  // The traffic line below the log; empty while it is hidden.
+  std::string TrafficLine() const;
   bool WaitForStateLine(const std::string& text, Milliseconds deadline = kDeadline) const;
 
   // The rich-edit log's text and line count, asked with messages the system carries across processes.

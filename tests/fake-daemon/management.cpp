@@ -141,8 +141,10 @@ bool StartDecoy(std::uint16_t port, const std::string& recordPath) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   std::string commandLine = "openvpn --decoy " + std::to_string(port) + " \"" + recordPath + "\"";
+  // None of the daemon's standard handles: the program must see the daemon's output end when it ends.
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                       &process)) {
@@ -223,14 +225,25 @@ std::optional<int> AwaitManagement(const std::string& argument, Run& run) {
   const std::size_t blank = argument.find(' ');
   const std::string prefix = argument.substr(0, blank);
   const DWORD ms = blank == std::string::npos ? 20000 : static_cast<DWORD>(atoi(argument.c_str() + blank + 1));
-  std::unique_lock lock(g_channel.mutex);
-  const bool came = g_channel.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+  // The daemon goes on serving its exit event while it waits, as the real one does in its event loop.
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  const auto came = [&] {
     for (const std::string& command : g_channel.commands) {
       if (command.rfind(prefix, 0) == 0) return true;
     }
     return false;
-  });
-  if (!came) run.record.Line("management", "no " + prefix);
+  };
+  while (GetTickCount64() < deadline) {
+    {
+      std::unique_lock lock(g_channel.mutex);
+      if (g_channel.changed.wait_for(lock, std::chrono::milliseconds(100), came)) return std::nullopt;
+    }
+    if (run.exit_event && WaitForSingleObject(run.exit_event, 0) == WAIT_OBJECT_0) {
+      run.record.Line("management", "no " + prefix);
+      return WaitForExit(run, 0);
+    }
+  }
+  run.record.Line("management", "no " + prefix);
   return std::nullopt;
 }
 
@@ -245,7 +258,7 @@ int RunDecoy(std::uint16_t port, const std::string& recordPath) {
   // Records whatever anyone sends, for as long as a scenario lasts.
   u_long nonBlocking = 1;
   ioctlsocket(listener, FIONBIO, &nonBlocking);
-  const ULONGLONG end = GetTickCount64() + 30000;
+  const ULONGLONG end = GetTickCount64() + 15000;
   std::vector<SOCKET> clients;
   while (GetTickCount64() < end) {
     const SOCKET client = accept(listener, nullptr, nullptr);
