@@ -84,6 +84,7 @@ server_arguments() {
       echo "${common[@]}" --port "$REAL_SIGNIN_PORT" --dev tier3 --server 10.204.0.0 255.255.255.0 \
         --verify-client-cert none --username-as-common-name --script-security 2 \
         --auth-user-pass-verify "$ROOT/tests/real-daemon/servers/signin-verify.sh" via-file \
+        --client-crresponse "$ROOT/tests/real-daemon/servers/signin-crresponse.sh" \
         --tmp-dir "$TIER/signin/tmp" --setenv SIGNIN_FOLDER "$TIER/signin" \
         --setenv SIGNIN_PASSWORD "$REAL_TIER_PASSWORD" --setenv SIGNIN_CODE "$REAL_TIER_CODE" \
         --setenv SIGNIN_URL "http://127.0.0.1:$REAL_SIGNIN_WEB_PORT/approve" \

@@ -5,6 +5,8 @@
 #            answered once, right or wrong
 #   browser  the password, then deferred: the client is sent to a web page, and the tier's "approve
 #            <session>" request writes 1 into the control file saved under that session
+#   crtext   the password, then deferred with a text question (CR_TEXT) over the client's management
+#            channel; signin-crresponse.sh checks the answer (the code) and approves the session
 #   any      SIGNIN_UTF8_USER with SIGNIN_UTF8_PASSWORD: names and passwords go as UTF-8 bytes
 # The server passes the rest (--setenv): SIGNIN_FOLDER, SIGNIN_PASSWORD, SIGNIN_CODE, SIGNIN_URL,
 # SIGNIN_UTF8_USER, SIGNIN_UTF8_PASSWORD.
@@ -46,6 +48,13 @@ case "$user" in
     printf '%s\n' "$auth_control_file" >"$SIGNIN_FOLDER/sessions/$session"
     # Time-out, the method the client must have announced (IV_SSO), the text pushed as INFO_PRE.
     printf '60\nopenurl\nOPEN_URL:%s?session=%s\n' "$SIGNIN_URL" "$session" >"$auth_pending_file"
+    exit 2
+    ;;
+  crtext)
+    [ "$password" = "$SIGNIN_PASSWORD" ] || exit 1
+    # One text question is pending at a time in this tier: its answer finds the control file here.
+    printf '%s\n' "$auth_control_file" >"$SIGNIN_FOLDER/crtext-control"
+    printf '60\ncrtext\nCR_TEXT:R,E:Enter the code from your phone\n' >"$auth_pending_file"
     exit 2
     ;;
   *)
