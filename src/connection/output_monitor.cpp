@@ -43,18 +43,6 @@ void ShowState(int index, UINT textId, int iconId) {
   SetStatusIcon(StatusWindowOf(index), iconId);
 }
 
-// Without any address the balloon says only who is connected.
-void ShowConnectedBalloon(int index) {
-  ConnectionRecord& record = RecordOf(index);
-  const std::string connected = FormatCatalogueText(1223, {record.config_name}, 200);
-  const std::string address = TunnelAddressText(record);
-  if (address.empty()) {
-    TheConnectionHooks().showBalloon(std::string(), connected);
-  } else {
-    TheConnectionHooks().showBalloon(connected, FormatCatalogueText(1224, {address}, 256));
-  }
-}
-
 // The channel's address may come just after the daemon printed that the tunnel is up.
 constexpr DWORD kChannelAddressWaitMs = 1000;
 
@@ -301,6 +289,18 @@ void MonitorRun(RunTicket ticket) {
 }
 
 }  // namespace
+
+// Without any address it says only who is connected.
+void ShowConnectedBalloon(int index) {
+  ConnectionRecord& record = RecordOf(index);
+  const std::string connected = FormatCatalogueText(1223, {record.config_name}, 200);
+  const std::string address = TunnelAddressText(record);
+  if (address.empty()) {
+    TheConnectionHooks().showBalloon(std::string(), connected);
+  } else {
+    TheConnectionHooks().showBalloon(connected, FormatCatalogueText(1224, {address}, 256));
+  }
+}
 
 bool StartOutputMonitorThread(RunTicket ticket) { return StartRunThread(MonitorRun, ticket, true); }
 

@@ -7,4 +7,7 @@ namespace corvix {
 // the run.
 bool StartOutputMonitorThread(RunTicket ticket);
 
+// The balloon of a connection that came up: who, and the tunnel's addresses when there are any.
+void ShowConnectedBalloon(int index);
+
 }  // namespace corvix

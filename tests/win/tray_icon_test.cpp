@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "connection_hooks.h"
 #include "ole_date.h"
+#include "output_monitor.h"
 #include "win_test_support.h"
 
 namespace corvix {
@@ -109,6 +111,48 @@ TEST_F(TrayTip, ConcurrentCallsKeepTheRecordWhole) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(bad.load(), 0) << "first: " << firstBad;
   EXPECT_TRUE(possible.count(CurrentTrayTip())) << CurrentTrayTip();
+}
+
+// What the management channel reports shows up in the tip, for each connected configuration.
+TEST_F(TrayTip, ShowsTheTrafficOfConnectedRuns) {
+  Add("office", ConnectionState::Connected, "10.8.0.6");
+  TheTable().records[0].traffic.Begin();
+  TheTable().records[0].traffic.Sample({3u << 20, 1536}, 0);
+  SetTrayState(kTrayConnected);
+  EXPECT_EQ(CurrentTrayTip(), "CorVix GUI \nConnected to: office\nConnected since: " + March() +
+                                  " 05 14:07\nAssigned IP: 10.8.0.6\noffice: 3.00 MB in, 1.50 KB out");
+  TheTable().records[0].ip6.Set("fd00::1000");
+  SetTrayState(kTrayConnected);
+  EXPECT_NE(CurrentTrayTip().find("Assigned IP: 10.8.0.6, fd00::1000"), std::string::npos) << CurrentTrayTip();
+  TheTable().records[0].ip6.Set({});
+  TheTable().records[0].traffic.Begin();
+}
+
+// The balloon names the addresses the run has, from the daemon's lines or its channel; with none it says
+// only who is connected, never a blank address.
+TEST_F(TrayTip, ConnectedBalloonNamesTheAddressesThereAre) {
+  const ConnectionHooks unwired = TheConnectionHooks();
+  ConnectionHooks hooks = unwired;
+  hooks.showBalloon = ShowBalloon;
+  SetConnectionHooks(hooks);
+  Add("office", ConnectionState::Connected);
+  const struct {
+    std::string ip, ip6;
+    std::pair<std::string, std::string> balloon;
+  } cases[] = {
+      {"10.8.0.6", "", {"office is now connected.", "Assigned IP: 10.8.0.6"}},
+      {"", "fd00::1000", {"office is now connected.", "Assigned IP: fd00::1000"}},
+      {"10.8.0.6", "fd00::1000", {"office is now connected.", "Assigned IP: 10.8.0.6, fd00::1000"}},
+      {"", "", {"", "office is now connected."}},
+  };
+  for (const auto& c : cases) {
+    TheTable().records[0].ip.Set(c.ip);
+    TheTable().records[0].ip6.Set(c.ip6);
+    ShowConnectedBalloon(0);
+    EXPECT_EQ(CurrentBalloon(), c.balloon) << c.ip << " " << c.ip6;
+  }
+  TheTable().records[0].ip6.Set({});
+  SetConnectionHooks(unwired);
 }
 
 }  // namespace
