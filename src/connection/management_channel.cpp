@@ -136,7 +136,9 @@ ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : tic
     port_ = 0;
     return;
   }
-  thread_.reset(CreateThread(nullptr, 64 * 1024, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  // As much stack as the run's other threads: it may show a dialog.
+  constexpr SIZE_T kStack = 256 * 1024;
+  thread_.reset(CreateThread(nullptr, kStack, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!thread_) port_ = 0;
 }
 

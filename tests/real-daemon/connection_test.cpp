@@ -62,6 +62,8 @@ TEST_F(RealConnectionTest, VersionProbeTakesTheDaemonOfTodayAsCurrent) {
 
   ASSERT_TRUE(status.Click(kDisconnectButton));
   EXPECT_TRUE(WaitForNoDaemon());
+  // The run is over (every line read and logged) once its window has gone.
+  EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
   EXPECT_EQ(CountLinesWith(install_.LogBytes("a"), kHardStop), 1) << install_.LogBytes("a");
 }
 
