@@ -47,6 +47,8 @@ TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
                                      "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   EXPECT_EQ(Stats("a.ovpn"), std::make_pair(0ull, 0ull)) << "a configuration without a run";
+  EXPECT_EQ(RunCommand(install_.ProgramPath(), "stats nosuch.ovpn").exitCode, 2u);
+  EXPECT_EQ(RunCommand(install_.ProgramPath(), "stats").exitCode, 1u);
   const StatusWindow status = ConnectAndWait(0, "a");
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "management-password", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "management-password").front(), "48 hex");
