@@ -19,6 +19,16 @@ HICON IconOf(HWND window, WPARAM which) {
   return reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
 }
 
+int IconWidth(HICON icon) {
+  ICONINFO info = {};
+  if (!GetIconInfo(icon, &info)) return 0;
+  BITMAP picture = {};
+  GetObjectA(info.hbmMask, sizeof picture, &picture);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return picture.bmWidth;
+}
+
 class StatusIcon : public ::testing::Test {
  protected:
   void SetUp() override { testing::ResetSettings(); }
@@ -33,13 +43,17 @@ TEST_F(StatusIcon, ReusesOneIconPerStateInsteadOfLoadingANewOne) {
   SetStatusIcon(window_.get(), IDI_CONNECTING);
   const HICON connecting = IconOf(window_.get(), ICON_BIG);
   ASSERT_NE(connecting, nullptr);
-  EXPECT_EQ(IconOf(window_.get(), ICON_SMALL), connecting);
+  // The caption's icon and the task switcher's, each at the size the system asks for.
+  const HICON connectingSmall = IconOf(window_.get(), ICON_SMALL);
+  EXPECT_EQ(IconWidth(connectingSmall), GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(IconWidth(connecting), GetSystemMetrics(SM_CXICON));
 
   SetStatusIcon(window_.get(), IDI_CONNECTED);
   const HICON connected = IconOf(window_.get(), ICON_BIG);
   EXPECT_NE(connected, connecting);
   SetStatusIcon(window_.get(), IDI_CONNECTING);
   EXPECT_EQ(IconOf(window_.get(), ICON_BIG), connecting);
+  EXPECT_EQ(IconOf(window_.get(), ICON_SMALL), connectingSmall);
   SetStatusIcon(window_.get(), IDI_CONNECTED);
   EXPECT_EQ(IconOf(window_.get(), ICON_BIG), connected);
 }
@@ -93,9 +107,9 @@ TEST_F(StatusIcon, ManyStateChangesKeepTheGdiObjects) {
 
 TEST_F(StatusIcon, TheAboutBoxIconIsSharedToo) {
   const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
-  const HICON first = win::LoadSharedIcon(module, IDI_PROGRAM);
+  const HICON first = win::LoadSharedIcon(module, IDI_PROGRAM, 32);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(win::LoadSharedIcon(module, IDI_PROGRAM), first);
+  EXPECT_EQ(win::LoadSharedIcon(module, IDI_PROGRAM, 32), first);
   ICONINFO info = {};
   ASSERT_TRUE(GetIconInfo(first, &info));
   if (info.hbmColor) DeleteObject(info.hbmColor);
