@@ -48,20 +48,22 @@ RECT ScaledRect(const RECT& area, UINT dpi) {
           win::Scale(area.bottom, dpi)};
 }
 
-// The frame around a client area at `dpi`.
-SIZE FrameSize(UINT dpi) {
+// The frame around a client area: the window's own, or the system's at its DPI before there is a window.
+SIZE FrameSize(HWND window) {
   RECT frame = {0, 0, 100, 100};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
-  const int extraWidth = (frame.right - frame.left) - 100;
-  const int extraHeight = (frame.bottom - frame.top) - 100;
-  const int systemDpi = static_cast<int>(win::SystemDpi());
-  return {MulDiv(extraWidth, static_cast<int>(dpi), systemDpi), MulDiv(extraHeight, static_cast<int>(dpi), systemDpi)};
+  RECT client = {0, 0, 100, 100};
+  if (window) {
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+  } else {
+    AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
+  }
+  return {(frame.right - frame.left) - client.right, (frame.bottom - frame.top) - client.bottom};
 }
 
 // The display's DPI, or less where the banner scaled by it would not fit the work area: a laptop at 200%
 // has fewer 96-DPI pixels across than the banner is wide.
-UINT FittingDpi(UINT dpi, const RECT& work) {
-  const SIZE frame = FrameSize(dpi);
+UINT FittingDpi(UINT dpi, const RECT& work, SIZE frame) {
   const long long across = (static_cast<long long>(work.right - work.left) - frame.cx) * kDefaultDpi / kClientWidth;
   const long long down = (static_cast<long long>(work.bottom - work.top) - frame.cy) * kDefaultDpi / kClientHeight;
   const long long fitting = std::min(across, down);
@@ -77,14 +79,27 @@ RECT WorkAreaAt(POINT point) {
   return area;
 }
 
-// The whole window at `dpi` with its top-left corner at `left`, `top`, kept inside the work area.
-RECT FormFrame(UINT dpi, LONG left, LONG top, const RECT& work) {
-  const SIZE frame = FrameSize(dpi);
-  const LONG width = win::Scale(kClientWidth, dpi) + frame.cx;
-  const LONG height = win::Scale(kClientHeight, dpi) + frame.cy;
-  left = std::max(work.left, std::min(left, work.right - width));
-  top = std::max(work.top, std::min(top, work.bottom - height));
-  return {left, top, left + width, top + height};
+// The whole window for a client area of `width` x `height` with its top-left corner at `left`, `top`,
+// moved inside the work area.
+RECT FormFrame(SIZE frame, int width, int height, LONG left, LONG top, const RECT& work) {
+  const LONG outerWidth = width + frame.cx;
+  const LONG outerHeight = height + frame.cy;
+  left = std::max(work.left, std::min(left, work.right - outerWidth));
+  top = std::max(work.top, std::min(top, work.bottom - outerHeight));
+  return {left, top, left + outerWidth, top + outerHeight};
+}
+
+// Lays the form out for a display of `displayDpi` with its top-left corner at or near `left`, `top`.
+void PlaceForm(HWND window, UINT displayDpi, LONG left, LONG top) {
+  ReminderForm& form = Form();
+  const RECT work = WorkAreaAt({left, top});
+  form.dpi = FittingDpi(displayDpi, work, FrameSize(window));
+  // Twice: the frame is known for sure only once the window has its size at the new DPI.
+  for (int pass = 0; pass < 2; ++pass) {
+    const RECT frame = FormFrame(FrameSize(window), Scaled(kClientWidth), Scaled(kClientHeight), left, top, work);
+    SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void CreateDateFont(ReminderForm& form) {
@@ -96,19 +111,6 @@ void CreateDateFont(ReminderForm& form) {
 }
 
 void PlaceDateLabel(const std::string& text);
-
-// The client area is the banner's at the form's DPI, whatever frame the system draws around it.
-void FitClientToBanner(HWND window) {
-  RECT client = {};
-  RECT frame = {};
-  GetClientRect(window, &client);
-  GetWindowRect(window, &frame);
-  const int wantedWidth = Scaled(kClientWidth);
-  const int wantedHeight = Scaled(kClientHeight);
-  if (client.right == wantedWidth && client.bottom == wantedHeight) return;
-  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + wantedWidth - client.right,
-               frame.bottom - frame.top + wantedHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 void PaintBanner(HWND window) {
   PAINTSTRUCT paint;
@@ -140,12 +142,7 @@ void PaintBanner(HWND window) {
 // the system suggests.
 void OnDpiChanged(UINT dpi, const RECT& suggested) {
   ReminderForm& form = Form();
-  const RECT work = WorkAreaAt({suggested.left, suggested.top});
-  form.dpi = FittingDpi(dpi, work);
-  const RECT frame = FormFrame(form.dpi, suggested.left, suggested.top, work);
-  SetWindowPos(form.window, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  FitClientToBanner(form.window);
+  PlaceForm(form.window, dpi, suggested.left, suggested.top);
   CreateDateFont(form);
   PlaceDateLabel(form.text);
   InvalidateRect(form.window, nullptr, TRUE);
@@ -197,8 +194,10 @@ bool CreateReminderForm() {
   if (!RegisterReminderClass()) return false;
   const UINT displayDpi = win::MonitorDpiAt({0, 0});
   const RECT work = WorkAreaAt({0, 0});
-  const UINT dpi = FittingDpi(displayDpi, work);
-  const RECT frame = FormFrame(dpi, win::Scale(kLeft, dpi), win::Scale(kTop, dpi), work);
+  const SIZE frameSize = FrameSize(nullptr);
+  const UINT dpi = FittingDpi(displayDpi, work, frameSize);
+  const RECT frame = FormFrame(frameSize, win::Scale(kClientWidth, dpi), win::Scale(kClientHeight, dpi),
+                               win::Scale(kLeft, dpi), win::Scale(kTop, dpi), work);
   const HWND window =
       CreateWindowExA(kExtendedStyle, kReminderWindowClass, kReminderCaption, kStyle, frame.left, frame.top,
                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, Instance(), nullptr);
@@ -213,8 +212,8 @@ bool CreateReminderForm() {
       WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, label.left,
       label.top, label.right - label.left, label.bottom - label.top, window,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REMINDER_DATE)), Instance(), nullptr);
+  PlaceForm(window, displayDpi, frame.left, frame.top);
   CreateDateFont(form);
-  FitClientToBanner(window);
   return true;
 }
 
