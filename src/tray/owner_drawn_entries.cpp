@@ -93,9 +93,10 @@ HFONT CreateMenuFont(bool normalWeight) { return CreateMenuFont(normalWeight, wi
 HFONT CreateMenuFont(bool normalWeight, UINT dpi) {
   LOGFONTA description = {};
   GetObjectA(GetStockObject(ANSI_FIXED_FONT), sizeof description, &description);
-  const int systemDpi = static_cast<int>(win::SystemDpi());
-  description.lfHeight = MulDiv(description.lfHeight, static_cast<int>(dpi), systemDpi);
-  description.lfWidth = MulDiv(description.lfWidth, static_cast<int>(dpi), systemDpi);
+  // The stock font keeps its 96-DPI size whatever the display (under Wine, and at the scales Windows has no
+  // raster fonts for): its height is a 96-DPI figure like the others.
+  description.lfHeight = win::Scale(description.lfHeight, dpi);
+  description.lfWidth = win::Scale(description.lfWidth, dpi);
   const std::string face = "MS Sans Serif";
   std::fill(std::begin(description.lfFaceName), std::end(description.lfFaceName), '\0');
   face.copy(description.lfFaceName, LF_FACESIZE - 1);

@@ -32,7 +32,7 @@ bool OwnerDrawHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The menu font: the stock fixed-pitch font's description with "MS Sans Serif", bold unless
 // `normalWeight`. The caller owns the font.
 HFONT CreateMenuFont(bool normalWeight);
-// The same for a display of `dpi`: the stock font's height is a figure at the system's DPI.
+// The same for a display of `dpi`: the stock font's height is taken as a figure at 96 DPI.
 HFONT CreateMenuFont(bool normalWeight, UINT dpi);
 
 // The size of an owner-drawn entry on a menu shown at `dpi`; false when the item is not one of them.
