@@ -208,10 +208,10 @@ bool CreateReminderForm() {
   form.banner.reset(static_cast<HBITMAP>(
       LoadImageA(Instance(), MAKEINTRESOURCEA(IDB_REMINDER_BANNER), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   const RECT label = ScaledRect(kDateLabel, dpi);
-  form.dateLabel = CreateWindowExA(
-      WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, label.left,
-      label.top, label.right - label.left, label.bottom - label.top, window,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REMINDER_DATE)), Instance(), nullptr);
+  form.dateLabel =
+      CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                      label.left, label.top, label.right - label.left, label.bottom - label.top, window,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REMINDER_DATE)), Instance(), nullptr);
   PlaceForm(window, displayDpi, frame.left, frame.top);
   CreateDateFont(form);
   return true;

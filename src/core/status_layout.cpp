@@ -6,8 +6,8 @@ namespace {
 
 constexpr int kMargin = 20;
 constexpr int kLogTop = 25;
-constexpr int kLogRightMargin = 40;   // the log's width is the client's less this
-constexpr int kLogHeightLess = 70;    // and its height the client's less this
+constexpr int kLogRightMargin = 40;  // the log's width is the client's less this
+constexpr int kLogHeightLess = 70;   // and its height the client's less this
 constexpr int kStateTop = 5;
 constexpr int kStateRightMargin = 25;
 constexpr int kStateHeight = 15;

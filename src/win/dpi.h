@@ -54,8 +54,8 @@ inline UINT MonitorDpiAt(POINT point) {
   UINT x = 0;
   UINT y = 0;
   constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
-  if (getDpiForMonitor && SUCCEEDED(getDpiForMonitor(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY),
-                                                     kEffectiveDpi, &x, &y)) && x != 0) {
+  if (getDpiForMonitor &&
+      SUCCEEDED(getDpiForMonitor(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &x, &y)) && x != 0) {
     return x;
   }
   return SystemDpi();
@@ -65,8 +65,7 @@ inline UINT MonitorDpiAt(POINT point) {
 // scaled to `dpi`.
 inline int SystemMetricForDpi(int index, UINT dpi) {
   using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
-  static const auto forDpi =
-      dpi_detail::Lookup<GetSystemMetricsForDpiFunction>("user32.dll", "GetSystemMetricsForDpi");
+  static const auto forDpi = dpi_detail::Lookup<GetSystemMetricsForDpiFunction>("user32.dll", "GetSystemMetricsForDpi");
   if (forDpi) return forDpi(index, dpi);
   return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(SystemDpi()));
 }

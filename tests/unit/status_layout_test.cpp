@@ -52,8 +52,10 @@ TEST(StatusLayout, EveryFigureScalesWithTheDpi) {
   }
   const StatusLayout small = LayOutStatusWindow(570, 341, 96);
   const StatusLayout large = LayOutStatusWindow(1140, 682, 192);
-  for (const auto& [a, b] : {std::pair{small.log, large.log}, {small.stateLine, large.stateLine},
-                             {small.disconnect, large.disconnect}, {small.reconnect, large.reconnect},
+  for (const auto& [a, b] : {std::pair{small.log, large.log},
+                             {small.stateLine, large.stateLine},
+                             {small.disconnect, large.disconnect},
+                             {small.reconnect, large.reconnect},
                              {small.hide, large.hide}}) {
     EXPECT_EQ(b, (LayoutRect{2 * a.left, 2 * a.top, 2 * a.width, 2 * a.height}));
   }
@@ -83,8 +85,8 @@ TEST(StatusLayout, TheLogFontKeepsFivePointsAtTheWindowsDpi) {
     unsigned system;
     int twips;
   };
-  for (const Case& c : {Case{96, 96, 100}, {192, 192, 100}, {192, 96, 200}, {144, 96, 150}, {96, 192, 50},
-                        {96, 0, 100}}) {
+  for (const Case& c :
+       {Case{96, 96, 100}, {192, 192, 100}, {192, 96, 200}, {144, 96, 150}, {96, 192, 50}, {96, 0, 100}}) {
     EXPECT_EQ(LogFontTwips(c.window, c.system), c.twips) << c.window << " on " << c.system;
   }
 }
@@ -95,8 +97,15 @@ TEST(DpiScale, RoundsToTheNearestPixelLikeMulDiv) {
     unsigned dpi;
     int scaled;
   };
-  for (const Case& c : {Case{15, 144, 23}, {23, 144, 35}, {5, 144, 8}, {1, 120, 1}, {2, 120, 3}, {-110, 144, -165},
-                        {-5, 144, -8}, {0, 192, 0}, {726, 96, 726}}) {
+  for (const Case& c : {Case{15, 144, 23},
+                        {23, 144, 35},
+                        {5, 144, 8},
+                        {1, 120, 1},
+                        {2, 120, 3},
+                        {-110, 144, -165},
+                        {-5, 144, -8},
+                        {0, 192, 0},
+                        {726, 96, 726}}) {
     EXPECT_EQ(ScaleForDpi(c.value, c.dpi), c.scaled) << c.value << " at " << c.dpi;
   }
 }

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "owner_drawn_entries.h"
 #include "reminder_form.h"
+#include "shared_icon.h"
 #include "resource_ids.h"
 #include "status_layout.h"
 #include "status_window.h"
@@ -59,8 +60,7 @@ RECT SuggestedFor(HWND window, UINT dpi) {
 // `base` with its height scaled from the system's DPI to `dpi`, as text on a display of that DPI is drawn.
 win::GdiObject<HFONT> FontAtDpi(HFONT base, UINT dpi) {
   LOGFONTA description = {};
-  GetObjectA(base ? static_cast<HGDIOBJ>(base) : GetStockObject(DEFAULT_GUI_FONT), sizeof description,
-             &description);
+  GetObjectA(base ? static_cast<HGDIOBJ>(base) : GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
   description.lfHeight = MulDiv(description.lfHeight, static_cast<int>(dpi), static_cast<int>(win::SystemDpi()));
   description.lfWidth = 0;
   return win::GdiObject<HFONT>(CreateFontIndirectA(&description));
@@ -111,8 +111,7 @@ TEST_P(StatusWindowScale, EveryControlHoldsItsTextAtTheWindowsDpi) {
   GetWindowRect(window_, &frame);
   EXPECT_EQ(Describe(frame), Describe(suggested)) << "the window takes the suggested place";
 
-  const win::GdiObject<HFONT> font =
-      FontAtDpi(reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0)), dpi);
+  const win::GdiObject<HFONT> font = FontAtDpi(reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0)), dpi);
   const struct {
     int id;
     std::string text;
@@ -274,6 +273,38 @@ TEST(ReminderScale, FormLabelAndFontFollowTheDisplaysDpi) {
   }
   DestroyWindow(reminder);
   EXPECT_EQ(ReminderWindow(), nullptr);
+}
+
+// Each icon has an image of its own for the small and large sizes of every common scale, so that none is a
+// 96-DPI image stretched.
+TEST(IconScale, EveryIconHasAnImageForTheSizesOfEachScale) {
+  const HMODULE module = GetModuleHandleA(nullptr);
+  for (const int iconId : {IDI_PROGRAM, IDI_CONNECTED, IDI_CONNECTING, IDI_DISCONNECTED}) {
+    const HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(iconId), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr) << iconId;
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    ASSERT_NE(directory, nullptr) << iconId;
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+      for (const int metric : {SM_CXSMICON, SM_CXICON}) {
+        const int size = win::SystemMetricForDpi(metric, dpi);
+        EXPECT_EQ(size, win::Scale(metric == SM_CXSMICON ? 16 : 32, dpi)) << "at " << dpi;
+        const int imageId = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        const HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(imageId), MAKEINTRESOURCEA(3));  // RT_ICON
+        ASSERT_NE(image, nullptr) << iconId << " at " << size;
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->biWidth, size) << "icon " << iconId << " has no " << size << "-pixel image";
+        const HICON loaded = win::LoadSharedIcon(module, iconId, size);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(loaded, &info));
+        BITMAP mask = {};
+        GetObjectA(info.hbmMask, sizeof mask, &mask);
+        EXPECT_EQ(mask.bmWidth, size);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+      }
+    }
+  }
 }
 
 }  // namespace
