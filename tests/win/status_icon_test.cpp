@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "resource_ids.h"
@@ -114,6 +115,27 @@ TEST_F(StatusIcon, TheAboutBoxIconIsSharedToo) {
   ASSERT_TRUE(GetIconInfo(first, &info));
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
+}
+
+// Status windows change their icons from the threads that watch their connections: loads of the same icon
+// at the same time still give one handle per size.
+TEST_F(StatusIcon, IconsLoadedFromSeveralThreadsAtOnceAreOnePerSize) {
+  const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
+  static constexpr int kSizes[] = {20, 40};
+  std::vector<std::vector<HICON>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& loads : seen) {
+    threads.emplace_back([&loads, module] {
+      for (int i = 0; i < 200; ++i) loads.push_back(win::LoadSharedIcon(module, IDI_DISCONNECTED, kSizes[i % 2]));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const HICON first[] = {seen[0][0], seen[0][1]};
+  EXPECT_NE(first[0], nullptr);
+  EXPECT_NE(first[0], first[1]);
+  for (const auto& loads : seen) {
+    for (std::size_t i = 0; i < loads.size(); ++i) ASSERT_EQ(loads[i], first[i % 2]) << i;
+  }
 }
 
 }  // namespace
