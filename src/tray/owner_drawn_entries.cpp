@@ -112,13 +112,15 @@ void DrawBanner(const DRAWITEMSTRUCT& item, UINT command) {
   if (!picture || !memory) return;
   win::Selection selection(memory.get(), picture.get());
   const RECT& area = item.rcItem;
-  // Stretched by more than the menu's width at a large scale: smoothly, not by dropping and doubling pixels.
-  const int previousMode = SetStretchBltMode(item.hDC, HALFTONE);
+  // Grown for a display's scale (taller than the picture), it is stretched smoothly rather than by doubling
+  // pixels; at its own height only the menu's width stretches it, as it always has.
+  const bool scaled = area.bottom - area.top != kBannerDrawnHeight;
+  const int previousMode = scaled ? SetStretchBltMode(item.hDC, HALFTONE) : 0;
   POINT previousOrigin = {};
-  SetBrushOrgEx(item.hDC, 0, 0, &previousOrigin);
+  if (scaled) SetBrushOrgEx(item.hDC, 0, 0, &previousOrigin);
   StretchBlt(item.hDC, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(), 0, 0,
              kBannerWidth, kBannerDrawnHeight, BannerDrawnInverted(item.itemState) ? NOTSRCCOPY : SRCCOPY);
-  SetBrushOrgEx(item.hDC, previousOrigin.x, previousOrigin.y, nullptr);
+  if (scaled) SetBrushOrgEx(item.hDC, previousOrigin.x, previousOrigin.y, nullptr);
   if (previousMode != 0) SetStretchBltMode(item.hDC, previousMode);
 }
 
