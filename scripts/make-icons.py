@@ -3,7 +3,10 @@
 display areas are grey (the program), green (connected), yellow (connecting)
 or red (disconnected).
 
-Each .ico holds a 16x16 and a 32x32 image, 32-bit BGRA with an AND mask.
+Each .ico holds the sizes Windows asks for at 100%, 125%, 150% and 200%
+display scale (16, 20, 24, 32, 40, 48 and 64 pixels), 32-bit BGRA with an
+AND mask. The 16 and 32 pixel images are drawn on whole pixels of the grid;
+the others on the grid scaled by size / 16, rounded.
 Only the standard library is used. Run from anywhere:
 
     python3 scripts/make-icons.py [output folder]
@@ -50,8 +53,11 @@ class Canvas:
                 self.pixels[y][x] = colour(x, y) if callable(colour) else colour
 
 
+SIZES = (16, 20, 24, 32, 40, 48, 64)
+
+
 def scaled(rect, scale):
-    return tuple(v * scale for v in rect)
+    return tuple(int(round(v * scale)) for v in rect)
 
 
 def inset(rect, by):
@@ -83,16 +89,16 @@ def draw_screen(canvas, rect, stand, colour, scale):
     canvas.fill(outer, OUTLINE)
     canvas.fill(inset(outer, 1), BEZEL)
     # At 16 pixels the bezel would eat the display: go straight to the glass.
-    glass = inset(outer, 1 if scale == 1 else 3)
+    glass = inset(outer, 1 if scale < 2 else int(round(1.5 * scale)))
     canvas.fill(glass, display_shade(glass, colour))
-    if scale > 1:
+    if scale >= 2:
         left, top, right, bottom = glass
         canvas.fill((left - 1, top - 1, right + 1, top), OUTLINE)
         canvas.fill((left - 1, top, left, bottom + 1), OUTLINE)
 
 
 def draw(size, colour):
-    scale = size // 16
+    scale = size / 16
     canvas = Canvas(size)
     draw_screen(canvas, BACK_SCREEN, BACK_STAND, colour, scale)
     draw_screen(canvas, FRONT_SCREEN, FRONT_STAND, colour, scale)
@@ -141,7 +147,7 @@ def main():
     folder = Path(sys.argv[1]) if len(sys.argv) > 1 else default
     folder.mkdir(parents=True, exist_ok=True)
     for name, colour in ICONS.items():
-        images = [(size, dib(draw(size, colour))) for size in (16, 32)]
+        images = [(size, dib(draw(size, colour))) for size in SIZES]
         (folder / name).write_bytes(ico(images))
         print(folder / name)
 

@@ -57,27 +57,39 @@ build_mingw() {
   cmake --preset mingw >/dev/null && cmake --build --preset mingw
 }
 
-# A private prefix under build/, every program of it in one virtual desktop with a taskbar.
+# A private prefix under build/, every program of it in one virtual desktop with a taskbar. With a DPI
+# (120, 144, 192...) the prefix's display has that scale, as Windows at 125%, 150%, 200%; a prefix keeps the
+# DPI it was made with, so each scale has a prefix of its own.
 prepare_prefix() {
+  local dpi=${1:-96}
   export WINEPREFIX="${WINEPREFIX:-$BUILD/wineprefix}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     say "creating Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
   fi
-  desktop_configured && return
+  desktop_configured "$dpi" && return
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1
+  if [ "$dpi" != 96 ]; then
+    # Wine reads the display's DPI from the user's desktop settings, older versions from the machine's.
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
+      /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  fi
   # Wine's desktop process reads these keys only when it starts, and the commands above may already have
   # started one without them: let this Wine session end (saving the registry), so that the next program
   # starts the virtual desktop.
   if ! timeout 60 wineserver -w; then wineserver -k >/dev/null 2>&1 || true; fi
 }
 
-# Whether the prefix's saved registry already asks for the virtual desktop.
+# Whether the prefix's saved registry already asks for the virtual desktop (and the DPI, when not 96).
 desktop_configured() {
+  local dpi=${1:-96}
   grep -qF '"Desktop"="Default"' "$WINEPREFIX/user.reg" 2>/dev/null &&
-    grep -qF '"Default"="1280x800"' "$WINEPREFIX/user.reg" 2>/dev/null
+    grep -qF '"Default"="1280x800"' "$WINEPREFIX/user.reg" 2>/dev/null || return 1
+  [ "$dpi" = 96 ] && return 0
+  grep -qiF "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" "$WINEPREFIX/user.reg" 2>/dev/null
 }
 
 XVFB_PID=""

@@ -13,10 +13,7 @@ namespace {
 
 void OnInitAbout(HWND dialog) {
   const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
-  if (HICON icon = win::LoadSharedIcon(module, IDI_PROGRAM)) {
-    SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
+  win::SetWindowIcons(dialog, module, IDI_PROGRAM);
   const std::string version = FormatCatalogueText(102, {std::string(kProgramVersion)}, 1000);
   SetDlgItemTextA(dialog, IDC_ABOUT_VERSION, version.c_str());
 }

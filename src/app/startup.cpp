@@ -24,6 +24,7 @@
 #include "resource_ids.h"
 #include "connection_stop.h"
 #include "settings_store.h"
+#include "shared_icon.h"
 #include "status_window.h"
 #include "unique_handle.h"
 #include "version_probe_win.h"
@@ -112,8 +113,8 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
   windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = MainWindowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
-  windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
+  windowClass.hIcon = win::LoadSharedIcon(instance, IDI_PROGRAM, GetSystemMetrics(SM_CXICON));
+  windowClass.hIconSm = win::LoadSharedIcon(instance, IDI_PROGRAM, GetSystemMetrics(SM_CXSMICON));
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kMainWindowClass;

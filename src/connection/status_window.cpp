@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "connection_stop.h"
+#include "dpi.h"
 #include "globals.h"
 #include "log_queue.h"
 #include "log_window.h"
@@ -15,6 +16,7 @@
 #include "run_handles.h"
 #include "run_threads.h"
 #include "shared_icon.h"
+#include "status_layout.h"
 #include "traffic.h"
 
 namespace corvix {
@@ -37,16 +39,6 @@ HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstanc
 
 int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
 
-void LayOutControls(HWND dialog, int width, int height) {
-  MoveWindow(GetDlgItem(dialog, IDC_LOG), 20, 25, width - 40, height - 70, TRUE);
-  MoveWindow(GetDlgItem(dialog, IDC_STATE_LINE), 20, 5, width - 25, 15, TRUE);
-  MoveWindow(GetDlgItem(dialog, IDC_DISCONNECT), 20, height - 30, 90, 23, TRUE);
-  MoveWindow(GetDlgItem(dialog, IDC_RECONNECT), 125, height - 30, 90, 23, TRUE);
-  MoveWindow(GetDlgItem(dialog, IDC_HIDE), width - 110, height - 30, 90, 23, TRUE);
-  // Between Reconnect and Hide, as wide as the window leaves.
-  MoveWindow(GetDlgItem(dialog, IDC_TRAFFIC_LINE), 225, height - 25, std::max(0, width - 345), 15, TRUE);
-}
-
 // "Received: 1.20 MB (3.00 KB/s)    Sent: ..." while the run's channel reports; hidden otherwise.
 void UpdateTrafficLine(HWND dialog) {
   HWND line = GetDlgItem(dialog, IDC_TRAFFIC_LINE);
@@ -63,13 +55,58 @@ void UpdateTrafficLine(HWND dialog) {
   ShowWindow(line, SW_SHOWNA);
 }
 
-bool SetLogFont(HWND log) {
+void MoveControl(HWND dialog, int id, const LayoutRect& place) {
+  MoveWindow(GetDlgItem(dialog, id), place.left, place.top, place.width, place.height, TRUE);
+}
+
+void LayOutControls(HWND dialog, int width, int height) {
+  const StatusLayout layout = LayOutStatusWindow(width, height, win::LayoutDpi(dialog));
+  MoveControl(dialog, IDC_LOG, layout.log);
+  MoveControl(dialog, IDC_STATE_LINE, layout.stateLine);
+  MoveControl(dialog, IDC_DISCONNECT, layout.disconnect);
+  MoveControl(dialog, IDC_RECONNECT, layout.reconnect);
+  MoveControl(dialog, IDC_HIDE, layout.hide);
+  MoveControl(dialog, IDC_TRAFFIC_LINE, layout.traffic);
+}
+
+void LayOutClientArea(HWND dialog) {
+  RECT client = {};
+  GetClientRect(dialog, &client);
+  LayOutControls(dialog, client.right, client.bottom);
+}
+
+// The rich edit renders points at the system's DPI; a window on a display of another DPI asks for
+// proportionally more or fewer twips, so that the 5-point text keeps its size beside the buttons.
+bool SetLogFont(HWND log, UINT dpi) {
   CHARFORMATA format = {};
   format.cbSize = sizeof format;
   format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_SIZE | CFM_FACE;
-  format.yHeight = 100;
+  format.yHeight = LogFontTwips(dpi, win::SystemDpi());
   lstrcpynA(format.szFaceName, "MS Sans Serif", LF_FACESIZE);
   return SendMessageA(log, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)) != 0;
+}
+
+// The smallest window in which no control covers another, at the window's DPI.
+void LimitTrackSize(HWND dialog, MINMAXINFO& limits) {
+  const ClientSize minimum = MinimumStatusClientSize(win::LayoutDpi(dialog));
+  RECT frame = {};
+  RECT client = {};
+  GetWindowRect(dialog, &frame);
+  GetClientRect(dialog, &client);
+  const LONG frameWidth = (frame.right - frame.left) - client.right;
+  const LONG frameHeight = (frame.bottom - frame.top) - client.bottom;
+  limits.ptMinTrackSize.x = std::max(limits.ptMinTrackSize.x, minimum.width + frameWidth);
+  limits.ptMinTrackSize.y = std::max(limits.ptMinTrackSize.y, minimum.height + frameHeight);
+}
+
+// Moved to a display of another DPI: the system's suggested place, then the layout and log font for it.
+void OnDpiChanged(HWND dialog, UINT dpi, const RECT& suggested) {
+  win::RememberDpi(dialog, dpi);
+  SetWindowPos(dialog, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HWND log = GetDlgItem(dialog, IDC_LOG)) SetLogFont(log, dpi);
+  LayOutClientArea(dialog);
+  InvalidateRect(dialog, nullptr, TRUE);
 }
 
 HWND CreateLogEdit(HWND dialog) {
@@ -162,10 +199,9 @@ BOOL OnInitDialog(HWND dialog) {
     ShowMessageById(1236);
     return FALSE;
   }
-  if (!SetLogFont(log)) ShowMessageById(1237);
-  RECT client = {};
-  GetClientRect(dialog, &client);
-  LayOutControls(dialog, client.right, client.bottom);
+  win::RememberDpi(dialog, win::WindowDpi(dialog));
+  if (!SetLogFont(log, win::LayoutDpi(dialog))) ShowMessageById(1237);
+  LayOutClientArea(dialog);
   SetFocus(log);
   return FALSE;
 }
@@ -173,6 +209,7 @@ BOOL OnInitDialog(HWND dialog) {
 // The record lets go of a window that closes, unless the next run has a window of its own already.
 void OnDestroy(HWND dialog) {
   RemovePropA(dialog, kStatusWindowMark);
+  win::ForgetDpi(dialog);
   void* expected = dialog;
   RecordOfWindow(dialog).status_window.compare_exchange_strong(expected, nullptr);
 }
@@ -196,6 +233,8 @@ BOOL OnCommand(HWND dialog, WORD id) {
   }
 }
 
+}  // namespace
+
 INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -203,6 +242,12 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_SIZE:
       LayOutControls(dialog, LOWORD(lParam), HIWORD(lParam));
       InvalidateRect(dialog, nullptr, TRUE);
+      return TRUE;
+    case WM_GETMINMAXINFO:
+      LimitTrackSize(dialog, *reinterpret_cast<MINMAXINFO*>(lParam));
+      return TRUE;
+    case WM_DPICHANGED:
+      OnDpiChanged(dialog, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return TRUE;
     case WM_CLOSE:
       CloseOrHide(dialog);
@@ -230,6 +275,8 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
+namespace {
+
 void ReuseWindow(int index, RunId run, HWND window) {
   SetRunOfWindow(window, run);
   SetStateLine(index, 1241);
@@ -248,6 +295,8 @@ HWND CreateStatusWindow(int index, RunId run) {
   SetDlgItemTextA(window, IDC_STATE_LINE, LoadMessageText(1241).c_str());
   SetDlgItemInt(window, IDC_CONNECTION_INDEX, static_cast<UINT>(index), FALSE);
   SetWindowTextA(window, FormatCatalogueText(1242, {record.config_name}, 200).c_str());
+  // A large scale on a small display can make the template larger than the screen.
+  win::KeepInsideWorkArea(window);
   if (FirstChar(TheSettings().silent_connection) == '0') ShowWindow(window, SW_SHOW);
   return window;
 }
@@ -343,12 +392,7 @@ bool IsStatusWindowMessage(MSG& message) {
   return root && GetPropA(root, kStatusWindowMark) && IsDialogMessageA(root, &message);
 }
 
-void SetStatusIcon(HWND window, int iconId) {
-  HICON icon = win::LoadSharedIcon(ProgramModule(), iconId);
-  if (!icon) return;
-  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-}
+void SetStatusIcon(HWND window, int iconId) { win::SetWindowIcons(window, ProgramModule(), iconId); }
 
 void ShowTraffic(int index) {
   if (HWND window = StatusWindowOf(index)) PostMessageA(window, kShowTrafficMessage, 0, 0);

@@ -38,7 +38,12 @@ LRESULT OnStartFailureMessage(WPARAM index, LPARAM failure);
 // For the main message loop: the dialog keys (Tab, Enter, Escape) of a status window. True when handled.
 bool IsStatusWindowMessage(MSG& message);
 
+// Sets the window's icons at the sizes the system asks for at the window's DPI.
 void SetStatusIcon(HWND window, int iconId);
+
+// The procedure of dialog IDD_STATUS. Its layout follows the window's DPI, and WM_DPICHANGED moves it to
+// the system's suggested place and lays it out again.
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Brings the window's log up to date, then sets its state line to catalogue text `textId`.
 void SetStateLine(int index, UINT textId);

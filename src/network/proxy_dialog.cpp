@@ -10,6 +10,7 @@
 #include "proxy_resource_ids.h"
 #include "proxy_settings_store.h"
 #include "resource_ids.h"
+#include "shared_icon.h"
 
 namespace corvix {
 
@@ -74,12 +75,7 @@ void SelectRadioButton(HWND dialog, int id) {
   }
 }
 
-void SetIcons(HWND dialog) {
-  if (HICON icon = LoadIconA(Instance(), MAKEINTRESOURCEA(IDI_PROGRAM))) {
-    SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
-}
+void SetIcons(HWND dialog) { win::SetWindowIcons(dialog, Instance(), IDI_PROGRAM); }
 
 void FillDialog(HWND dialog) {
   const ProxySettings settings = ProxySettingsSnapshot();

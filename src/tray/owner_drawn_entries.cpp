@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controller.h"
+#include "dpi.h"
 #include "globals.h"
 #include "resource_ids.h"
 #include "tray_menus.h"
@@ -38,35 +39,26 @@ HINSTANCE ProgramModule() {
 
 bool IsBuyEntry(ULONG_PTR itemData) { return itemData == reinterpret_cast<ULONG_PTR>(&g_buyEntry); }
 
+// The menu opens at the mouse (the tray icon or the keyboard's place) and takes the DPI of that monitor.
 bool OnMeasureItem(HWND window, MEASUREITEMSTRUCT& item) {
-  if (item.CtlType != ODT_MENU) return false;
-  if (item.itemID == kBannerCommand) {
-    // The picture at its own size; the menu then stretches it over its whole width.
-    item.itemWidth = kBannerWidth;
-    item.itemHeight = kBannerDrawnHeight;
-    return true;
-  }
-  if (!IsBuyEntry(item.itemData)) return false;
-  const auto& entry = *reinterpret_cast<const OwnerDrawItemData*>(item.itemData);
-  win::WindowDc dc(window);
-  if (!dc) return false;
-  win::Selection font(dc.get(), entry.font.get());
-  SIZE size = {};
-  GetTextExtentPoint32A(dc.get(), entry.text.c_str(), static_cast<int>(entry.text.size()), &size);
-  item.itemWidth = static_cast<UINT>(size.cx + kBuyPadding);
-  item.itemHeight = static_cast<UINT>(size.cy + kBuyPadding);
-  return true;
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  return MeasureOwnerDrawnEntry(window, item, win::MonitorDpiAt(cursor));
 }
 
-void DrawBuyEntry(const DRAWITEMSTRUCT& item, const OwnerDrawItemData& entry) {
+// The DPI of the menu window that paints: the one its entries were measured at.
+UINT PaintDpi(HDC dc) { return win::WindowDpi(WindowFromDC(dc)); }
+
+void DrawBuyEntry(const DRAWITEMSTRUCT& item, OwnerDrawItemData& entry) {
+  const UINT dpi = PaintDpi(item.hDC);
   const EntryColours colours = BuyEntryColours((item.itemState & ODS_SELECTED) != 0,
                                                TheController().FOutOfValidity.load(), g_colours);
   win::SavedColours saved(item.hDC);
   if (colours.text) SetTextColor(item.hDC, *colours.text);
   if (colours.background) SetBkColor(item.hDC, *colours.background);
-  win::Selection font(item.hDC, entry.font.get());
+  win::Selection font(item.hDC, entry.FontFor(dpi));
   RECT area = item.rcItem;
-  ExtTextOutA(item.hDC, area.left + GetSystemMetrics(SM_CXMENUCHECK), area.top, ETO_OPAQUE, &area,
+  ExtTextOutA(item.hDC, area.left + win::SystemMetricForDpi(SM_CXMENUCHECK, dpi), area.top, ETO_OPAQUE, &area,
               entry.text.c_str(), static_cast<UINT>(entry.text.size()), nullptr);
 }
 
@@ -89,9 +81,22 @@ bool OnDrawItem(const DRAWITEMSTRUCT& item) {
 
 }  // namespace
 
-HFONT CreateMenuFont(bool normalWeight) {
+HFONT OwnerDrawItemData::FontFor(UINT dpi) {
+  if (dpi == win::SystemDpi() || !font) return font.get();
+  win::GdiObject<HFONT>& scaled = fontsByDpi[dpi];
+  if (!scaled) scaled.reset(CreateMenuFont(false, dpi));
+  return scaled ? scaled.get() : font.get();
+}
+
+HFONT CreateMenuFont(bool normalWeight) { return CreateMenuFont(normalWeight, win::SystemDpi()); }
+
+HFONT CreateMenuFont(bool normalWeight, UINT dpi) {
   LOGFONTA description = {};
   GetObjectA(GetStockObject(ANSI_FIXED_FONT), sizeof description, &description);
+  // The stock font keeps its 96-DPI size whatever the display (under Wine, and at the scales Windows has no
+  // raster fonts for): its height is a 96-DPI figure like the others.
+  description.lfHeight = win::Scale(description.lfHeight, dpi);
+  description.lfWidth = win::Scale(description.lfWidth, dpi);
   const std::string face = "MS Sans Serif";
   std::fill(std::begin(description.lfFaceName), std::end(description.lfFaceName), '\0');
   face.copy(description.lfFaceName, LF_FACESIZE - 1);
@@ -107,8 +112,36 @@ void DrawBanner(const DRAWITEMSTRUCT& item, UINT command) {
   if (!picture || !memory) return;
   win::Selection selection(memory.get(), picture.get());
   const RECT& area = item.rcItem;
+  // Grown for a display's scale (taller than the picture), it is stretched smoothly rather than by doubling
+  // pixels; at its own height only the menu's width stretches it, as it always has.
+  const bool scaled = area.bottom - area.top != kBannerDrawnHeight;
+  const int previousMode = scaled ? SetStretchBltMode(item.hDC, HALFTONE) : 0;
+  POINT previousOrigin = {};
+  if (scaled) SetBrushOrgEx(item.hDC, 0, 0, &previousOrigin);
   StretchBlt(item.hDC, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(), 0, 0,
              kBannerWidth, kBannerDrawnHeight, BannerDrawnInverted(item.itemState) ? NOTSRCCOPY : SRCCOPY);
+  if (scaled) SetBrushOrgEx(item.hDC, previousOrigin.x, previousOrigin.y, nullptr);
+  if (previousMode != 0) SetStretchBltMode(item.hDC, previousMode);
+}
+
+bool MeasureOwnerDrawnEntry(HWND window, MEASUREITEMSTRUCT& item, UINT dpi) {
+  if (item.CtlType != ODT_MENU) return false;
+  if (item.itemID == kBannerCommand) {
+    // The picture at its own size; the menu then stretches it over its whole width.
+    item.itemWidth = static_cast<UINT>(win::Scale(kBannerWidth, dpi));
+    item.itemHeight = static_cast<UINT>(win::Scale(kBannerDrawnHeight, dpi));
+    return true;
+  }
+  if (!IsBuyEntry(item.itemData)) return false;
+  auto& entry = *reinterpret_cast<OwnerDrawItemData*>(item.itemData);
+  win::WindowDc dc(window);
+  if (!dc) return false;
+  win::Selection font(dc.get(), entry.FontFor(dpi));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc.get(), entry.text.c_str(), static_cast<int>(entry.text.size()), &size);
+  item.itemWidth = static_cast<UINT>(size.cx + win::Scale(kBuyPadding, dpi));
+  item.itemHeight = static_cast<UINT>(size.cy + win::Scale(kBuyPadding, dpi));
+  return true;
 }
 
 bool OwnerDrawHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
@@ -118,6 +151,7 @@ bool OwnerDrawHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
       return false;
     case WM_DESTROY:
       g_buyEntry.font.reset();
+      g_buyEntry.fontsByDpi.clear();
       return false;
     case WM_MEASUREITEM:
       return OnMeasureItem(window, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));

@@ -4,6 +4,7 @@
 // validity.
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 #include "gdi_object.h"
@@ -16,8 +17,12 @@ inline constexpr unsigned kBuyCommand = 224;
 
 // The Buy entry's item data: one record for the whole run, shared by every rebuild of the menus.
 struct OwnerDrawItemData {
-  win::GdiObject<HFONT> font;
+  win::GdiObject<HFONT> font;  // at the system's DPI
   std::string text;
+  // The same font for displays of other DPIs, made when a menu first opens on one (main thread).
+  std::map<UINT, win::GdiObject<HFONT>> fontsByDpi;
+
+  HFONT FontFor(UINT dpi);
 };
 
 // Acts on WM_CREATE, WM_DESTROY, WM_MEASUREITEM and WM_DRAWITEM of the main window; true when it
@@ -27,6 +32,11 @@ bool OwnerDrawHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The menu font: the stock fixed-pitch font's description with "MS Sans Serif", bold unless
 // `normalWeight`. The caller owns the font.
 HFONT CreateMenuFont(bool normalWeight);
+// The same for a display of `dpi`: the stock font's height is taken as a figure at 96 DPI.
+HFONT CreateMenuFont(bool normalWeight, UINT dpi);
+
+// The size of an owner-drawn entry on a menu shown at `dpi`; false when the item is not one of them.
+bool MeasureOwnerDrawnEntry(HWND window, MEASUREITEMSTRUCT& item, UINT dpi);
 
 // Paints the banner when the item is `command`.
 void DrawBanner(const DRAWITEMSTRUCT& item, UINT command);

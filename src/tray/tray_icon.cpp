@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "resource_ids.h"
 #include "run_lifecycle.h"
+#include "shared_icon.h"
 #include "saved_password_menu.h"
 #include "service_control.h"
 #include "text.h"
@@ -70,7 +71,8 @@ void FillHeader(NOTIFYICONDATAA& data, UINT flags) {
 HICON TrayIconFor(int state) {
   static const int kIcons[] = {IDI_DISCONNECTED, IDI_CONNECTING, IDI_CONNECTED};
   if (state < 0 || state > 2) return nullptr;
-  return LoadIconA(ProgramModule(), MAKEINTRESOURCEA(kIcons[state]));
+  // The notification area shows small icons at the system's DPI; a larger image would be shrunk by it.
+  return win::LoadSharedIcon(ProgramModule(), kIcons[state], GetSystemMetrics(SM_CXSMICON));
 }
 
 MonthNames AbbreviatedMonthNames() {
@@ -191,10 +193,8 @@ void AddTrayIcon() {
 }
 
 bool SetWindowIcons() {
-  HICON icon = LoadIconA(ProgramModule(), MAKEINTRESOURCEA(IDI_PROGRAM));
-  if (!icon) return false;
-  SendMessageA(MainWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(MainWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  if (!win::LoadSharedIcon(ProgramModule(), IDI_PROGRAM, GetSystemMetrics(SM_CXICON))) return false;
+  win::SetWindowIcons(MainWindow(), ProgramModule(), IDI_PROGRAM);
   return true;
 }
 

@@ -71,6 +71,8 @@ int PrintRect(const char* title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Screen pixels as they are, at any display scale: the screenshots crop by them.
+  SetProcessDPIAware();
   if (argc >= 3 && std::strcmp(argv[1], "command") == 0) {
     const HWND window = FindWindowA("Quenta-GUI", nullptr);
     return window && PostMessageA(window, WM_COMMAND, std::atoi(argv[2]), 0) ? 0 : 1;

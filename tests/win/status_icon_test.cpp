@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "resource_ids.h"
@@ -17,6 +18,16 @@ namespace {
 
 HICON IconOf(HWND window, WPARAM which) {
   return reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
+}
+
+int IconWidth(HICON icon) {
+  ICONINFO info = {};
+  if (!GetIconInfo(icon, &info)) return 0;
+  BITMAP picture = {};
+  GetObjectA(info.hbmMask, sizeof picture, &picture);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return picture.bmWidth;
 }
 
 class StatusIcon : public ::testing::Test {
@@ -33,13 +44,17 @@ TEST_F(StatusIcon, ReusesOneIconPerStateInsteadOfLoadingANewOne) {
   SetStatusIcon(window_.get(), IDI_CONNECTING);
   const HICON connecting = IconOf(window_.get(), ICON_BIG);
   ASSERT_NE(connecting, nullptr);
-  EXPECT_EQ(IconOf(window_.get(), ICON_SMALL), connecting);
+  // The caption's icon and the task switcher's, each at the size the system asks for.
+  const HICON connectingSmall = IconOf(window_.get(), ICON_SMALL);
+  EXPECT_EQ(IconWidth(connectingSmall), GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(IconWidth(connecting), GetSystemMetrics(SM_CXICON));
 
   SetStatusIcon(window_.get(), IDI_CONNECTED);
   const HICON connected = IconOf(window_.get(), ICON_BIG);
   EXPECT_NE(connected, connecting);
   SetStatusIcon(window_.get(), IDI_CONNECTING);
   EXPECT_EQ(IconOf(window_.get(), ICON_BIG), connecting);
+  EXPECT_EQ(IconOf(window_.get(), ICON_SMALL), connectingSmall);
   SetStatusIcon(window_.get(), IDI_CONNECTED);
   EXPECT_EQ(IconOf(window_.get(), ICON_BIG), connected);
 }
@@ -93,13 +108,34 @@ TEST_F(StatusIcon, ManyStateChangesKeepTheGdiObjects) {
 
 TEST_F(StatusIcon, TheAboutBoxIconIsSharedToo) {
   const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
-  const HICON first = win::LoadSharedIcon(module, IDI_PROGRAM);
+  const HICON first = win::LoadSharedIcon(module, IDI_PROGRAM, 32);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(win::LoadSharedIcon(module, IDI_PROGRAM), first);
+  EXPECT_EQ(win::LoadSharedIcon(module, IDI_PROGRAM, 32), first);
   ICONINFO info = {};
   ASSERT_TRUE(GetIconInfo(first, &info));
   if (info.hbmColor) DeleteObject(info.hbmColor);
   if (info.hbmMask) DeleteObject(info.hbmMask);
+}
+
+// Status windows change their icons from the threads that watch their connections: loads of the same icon
+// at the same time still give one handle per size.
+TEST_F(StatusIcon, IconsLoadedFromSeveralThreadsAtOnceAreOnePerSize) {
+  const auto module = static_cast<HINSTANCE>(TheSettings().hInstance);
+  static constexpr int kSizes[] = {20, 40};
+  std::vector<std::vector<HICON>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& loads : seen) {
+    threads.emplace_back([&loads, module] {
+      for (int i = 0; i < 200; ++i) loads.push_back(win::LoadSharedIcon(module, IDI_DISCONNECTED, kSizes[i % 2]));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const HICON first[] = {seen[0][0], seen[0][1]};
+  EXPECT_NE(first[0], nullptr);
+  EXPECT_NE(first[0], first[1]);
+  for (const auto& loads : seen) {
+    for (std::size_t i = 0; i < loads.size(); ++i) ASSERT_EQ(loads[i], first[i % 2]) << i;
+  }
 }
 
 }  // namespace
