@@ -2,8 +2,8 @@
 # The cost of the daemon's management channel in the program's own CPU (user + system of the wine process
 # of corvixgui.exe, from /proc), per connection:
 #   idle   - one connection up for SECONDS, without a channel and then with one (the stand-in sends its
-#            byte counts every second, as the real daemon does for "bytecount 1"); the difference is the
-#            channel's cost at rest
+#            byte counts as often as the program asks, as the real daemon does for "bytecount N"); the
+#            difference is the channel's cost at rest
 #   flood  - the same connection printing LINES lines in large blocks, without and with a channel: the
 #            program's CPU for the whole flood, and the time until the log holds it
 # Each pair runs ROUNDS times, alternating; the medians are printed.
@@ -64,7 +64,7 @@ flood_ms() {
   local before after seconds
   before=$(ticks_of "$PRODUCT")
   seconds=$(probe flood "$1" "$(win_path "$INSTALL/log/$2.log")" "$LINES" $((LINE_BYTES + 2)) 120 |
-    awk '/^end to end:/ {print $6}')
+    awk '/^end to end:/ {print $7}')
   after=$(ticks_of "$PRODUCT")
   probe command $((400 + $1)) >/dev/null
   sleep 3

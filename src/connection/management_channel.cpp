@@ -20,9 +20,10 @@ namespace {
 
 constexpr std::size_t kPasswordBytes = 24;
 constexpr std::size_t kReceiveChunk = 4096;
-// What the channel asks for once the daemon took its password: the counters every second (the window
-// shows them at least every two), state changes as they come, and the state reached so far.
-constexpr std::string_view kSubscriptions = "bytecount 1\r\nstate on\r\nstate\r\n";
+// What the channel asks for once the daemon took its password: the counters every two seconds (often
+// enough for the window's rates, and half the wake-ups of every second at rest), state changes as they
+// come, and the state reached so far.
+constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\n";
 
 ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 

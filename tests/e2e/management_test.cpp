@@ -53,9 +53,9 @@ TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "management-password", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "management-password").front(), "48 hex");
   ASSERT_TRUE(WaitUntil([&] { return Commands("a.ovpn").size() >= 3; })) << ErrorSummary();
-  EXPECT_EQ(Commands("a.ovpn"), (std::vector<std::string>{"bytecount 1", "state on", "state"}));
+  EXPECT_EQ(Commands("a.ovpn"), (std::vector<std::string>{"bytecount 2", "state on", "state"}));
 
-  // The stand-in's counters grow by 150000 and 40000 bytes a second.
+  // The stand-in's counters grow by 150000 and 40000 bytes at each report.
   ASSERT_TRUE(WaitUntil([&] {
     const auto stats = Stats("a.ovpn");
     return stats && stats->first >= 300000 && stats->second >= 80000;
