@@ -37,17 +37,17 @@ bool StaysQuiet(HANDLE pipe) {
 ReadResult ReadDaemonLine(HANDLE pipe, DaemonLineBuffer& buffer, std::string& line, PromptSession* prompts) {
   // Most calls find their line in what an earlier read brought.
   if (buffer.TakeLine(line)) return ReadResult::Line;
-  const auto readPipe = [pipe, prompts, &buffer](char* into, std::size_t room, std::size_t& got) {
-    // Unfinished text the daemon says nothing more after is a question it waits on.
-    if (prompts && !buffer.CarryOver().empty() && StaysQuiet(pipe)) prompts->Offer(buffer, true);
+  const auto readPipe = [pipe](char* into, std::size_t room, std::size_t& got) {
     DWORD bytesRead = 0;
     const BOOL ok = ReadFile(pipe, into, static_cast<DWORD>(room), &bytesRead, nullptr);
     got = bytesRead;
     if (ok && bytesRead > 0) return ReadResult::Line;
     return !ok && GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::Closed : ReadResult::Failed;
   };
-  const auto offer = [prompts](DaemonLineBuffer& unfinished) {
-    if (prompts) prompts->Offer(unfinished, false);
+  const auto offer = [pipe, prompts](DaemonLineBuffer& unfinished) {
+    if (!prompts || prompts->Offer(unfinished, false) || unfinished.CarryOver().empty()) return;
+    // Unfinished text the daemon says nothing more after is a question it waits on.
+    if (StaysQuiet(pipe)) prompts->Offer(unfinished, true);
   };
   const ReadResult result = ReadNextLine(buffer, line, readPipe, offer);
   if (result == ReadResult::Failed) ShowMessageById(1235);

@@ -46,13 +46,15 @@ class DaemonLineBuffer {
 
 enum class ReadResult { Line = 1, Closed = 0, Failed = -1 };
 
-// Fetches at most `room` bytes into `into`: Line with `got` > 0 when bytes arrived, Closed when the
-// writer closed its end, Failed on any other error (an empty read included).
+// Fetches at most `room` bytes into `into` (the buffer's read space: the buffer must not change meanwhile):
+// Line with `got` > 0 when bytes arrived, Closed when the writer closed its end, Failed on any other error
+// (an empty read included).
 using ReadChunk = std::function<ReadResult(char* into, std::size_t room, std::size_t& got)>;
 using OfferUnfinished = std::function<void(DaemonLineBuffer&)>;
 
 // Reads the next line into `line`: from what an earlier read left when it holds one, else from new reads.
-// Before each read, unfinished text is offered to `offerUnfinished`, which may empty it (a prompt answered).
+// Before each read, unfinished text is offered to `offerUnfinished`, which may empty it (a prompt answered,
+// also one it waited for).
 // Returns Closed or Failed as the read did.
 ReadResult ReadNextLine(DaemonLineBuffer& buffer, std::string& line, const ReadChunk& read,
                         const OfferUnfinished& offerUnfinished);
