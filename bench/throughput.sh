@@ -18,8 +18,10 @@
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds; about 2 minutes on one core, plus the build and
-# the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only.
+# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds; about 10 minutes on one core, plus the build and
+# the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only;
+# BENCH_LINE_FLOOD=50000 floods fewer lines one write at a time (about 8k lines/s under Wine: a round takes
+# half a minute per side with the default 200000).
 #
 # Everything measured (Wine's server, the X server, the daemon, the program, the probe) runs on one core,
 # the last one, unless BENCH_CPUS says otherwise (a taskset list, or "all"). Under Wine every pipe write and
@@ -40,7 +42,7 @@ ROUNDS="${1:-5}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
 read -r -a MODES <<<"${BENCH_MODES:-block line}" # BENCH_MODES=block: one kind only
-declare -A FLOOD_LINES=([block]=200000 [line]=200000)
+declare -A FLOOD_LINES=([block]=200000 [line]=${BENCH_LINE_FLOOD:-200000})
 declare -A TARGET=([block]=0.75 [line]=0.95)
 LAG_TARGET_MS=250
 read -r -a MEMORY_COUNTS <<<"${BENCH_MEMORY_COUNTS:-1 10 25 50}"
