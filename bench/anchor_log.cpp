@@ -132,10 +132,10 @@ HWND CreateLogWindow() {
   LoadLibraryA("riched20.dll");
   HWND frame = CreateWindowExA(0, "STATIC", "anchor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 260, nullptr,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
-                      ES_READONLY;
-  HWND edit = CreateWindowExA(0, "RichEdit20A", "", style, 10, 10, 380, 200, frame, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
+  const DWORD style =
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY;
+  HWND edit = CreateWindowExA(0, "RichEdit20A", "", style, 10, 10, 380, 200, frame, nullptr, GetModuleHandleA(nullptr),
+                              nullptr);
   if (!edit) return nullptr;
   SendMessageA(edit, EM_EXLIMITTEXT, 0, 16 * 1024 * 1024);
   SendMessageA(edit, EM_SETUNDOLIMIT, 0, 0);

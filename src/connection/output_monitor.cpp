@@ -149,7 +149,8 @@ void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& foun
   if (!found.Any() && run.markerScanned) return;  // nothing in it for any state
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
-  if (found.Has(LineText::RouteAdd) && record.state.load() == S::Connecting) HandRouteLine(ticket, line, run.routeLines);
+  if (found.Has(LineText::RouteAdd) && record.state.load() == S::Connecting)
+    HandRouteLine(ticket, line, run.routeLines);
   for (const S state : {S::Connecting, S::Connected, S::Reconnecting}) {
     if (record.state.load() != state) continue;
     if (state == S::Connected) {

@@ -60,7 +60,8 @@ class Finder {
       const std::string_view rest = line.substr(at);
       for (const LineText text : byFirst_[static_cast<unsigned char>(line[at])]) {
         const std::string_view wanted = kTexts[static_cast<std::size_t>(text)];
-        if (rest.size() >= wanted.size() && std::memcmp(rest.data(), wanted.data(), wanted.size()) == 0) found.Add(text);
+        if (rest.size() >= wanted.size() && std::memcmp(rest.data(), wanted.data(), wanted.size()) == 0)
+          found.Add(text);
       }
     }
     return found;

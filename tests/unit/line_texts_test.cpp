@@ -26,7 +26,8 @@ std::vector<LineText> Found(std::string_view line) {
 TEST(FindLineTexts, FindsEachTextWhereverItStands) {
   for (const LineText text : AllTexts()) {
     const std::string wanted(TextOf(text));
-    const std::string places[] = {wanted, "Tue Dec 15 10:00:01 2026 " + wanted, wanted + " and more", "x" + wanted + "x"};
+    const std::string places[] = {wanted, "Tue Dec 15 10:00:01 2026 " + wanted, wanted + " and more",
+                                  "x" + wanted + "x"};
     for (const std::string& line : places) {
       EXPECT_EQ(Found(line), std::vector<LineText>{text}) << line;
     }

@@ -114,7 +114,9 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
 // out whole and in order, also those cut by a read's end.
 TEST_F(DaemonPipesTest, ReadDaemonLineTakesFloodsLargerThanOneRead) {
   constexpr int kLines = 3000;
-  const auto lineOf = [](int run, int n) { return std::to_string(run) + " line " + std::to_string(n) + std::string(90, 'x'); };
+  const auto lineOf = [](int run, int n) {
+    return std::to_string(run) + " line " + std::to_string(n) + std::string(90, 'x');
+  };
   const auto flood = [&](int run, win::UniqueHandle writeEnd) {
     std::string bytes;
     for (int n = 0; n < kLines; ++n) bytes += lineOf(run, n) + "\r\n";
@@ -125,7 +127,8 @@ TEST_F(DaemonPipesTest, ReadDaemonLineTakesFloodsLargerThanOneRead) {
     std::string line;
     int n = 0;
     bool inOrder = true;
-    while (ReadDaemonLine(read, buffer, line, nullptr) == ReadResult::Line) inOrder = inOrder && line == lineOf(run, n++);
+    while (ReadDaemonLine(read, buffer, line, nullptr) == ReadResult::Line)
+      inOrder = inOrder && line == lineOf(run, n++);
     return inOrder && n == kLines;
   };
   DaemonPipes first;
