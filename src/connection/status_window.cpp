@@ -24,8 +24,6 @@ constexpr WPARAM kCollectNow = 1;
 // Queued lines are collected at most every 100 ms: one large append costs about as much as a small one.
 constexpr UINT_PTR kCollectTimer = 1;
 constexpr UINT kCollectDelayMs = 100;
-// When the window last took a batch (GetTickCount).
-constexpr const char* kLastCollectProperty = "CorvixLastCollect";
 constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
 // Marks the program's status windows for the main message loop's dialog keys.
 constexpr const char* kStatusWindowMark = "CorvixStatusWindow";
@@ -95,7 +93,6 @@ bool IsCurrentWindow(HWND dialog) { return IsCurrentRun(RecordOfWindow(dialog), 
 void AppendQueuedLines(HWND dialog) {
   // The queue belongs to the record's current run; an older window must not take its lines.
   if (!IsCurrentWindow(dialog)) return;
-  SetPropA(dialog, kLastCollectProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GetTickCount())));
   LogQueue& queue = LogQueueOf(IndexOfWindow(dialog));
   // Only the main thread collects: one batch at a time, whose strings go back to the queue next time.
   static std::vector<std::string> lines;
@@ -114,14 +111,10 @@ void AppendQueuedLines(HWND dialog) {
 }
 
 BOOL OnCollectRequest(HWND dialog, WPARAM when) {
-  // Under a flood the next line is queued as soon as a batch was taken: a whole delay from then would add
-  // the batch's own time to every line's wait. The next batch comes 100 ms after the last one began.
-  const auto lastCollect = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GetPropA(dialog, kLastCollectProperty)));
-  const DWORD since = GetTickCount() - lastCollect;
-  if (when == kCollectNow || since >= kCollectDelayMs) {
+  if (when == kCollectNow) {
     AppendQueuedLines(dialog);
   } else {
-    SetTimer(dialog, kCollectTimer, kCollectDelayMs - since, nullptr);
+    SetTimer(dialog, kCollectTimer, kCollectDelayMs, nullptr);
   }
   return TRUE;
 }
@@ -158,7 +151,6 @@ BOOL OnInitDialog(HWND dialog) {
 // The record lets go of a window that closes, unless the next run has a window of its own already.
 void OnDestroy(HWND dialog) {
   RemovePropA(dialog, kStatusWindowMark);
-  RemovePropA(dialog, kLastCollectProperty);
   void* expected = dialog;
   RecordOfWindow(dialog).status_window.compare_exchange_strong(expected, nullptr);
 }
