@@ -32,7 +32,7 @@ bench_setup() {
   cp "$BUILD/mingw/tests/fake-daemon/openvpn.exe" "$INSTALL/bin/"
   cp "${BENCH_PRODUCT_EXE:-$BUILD/mingw/src/corvixgui.exe}" "$INSTALL/corvixgui.exe"
   cp "$BUILD/mingw/tests/fake-daemon/route.exe" "$INSTALL/"  # route commands are recorded, never run
-  cp "$BENCH_BIN"/{launch_timer,bare_startup,pipe_log,gui_probe,thread_cost}.exe "$INSTALL/"
+  cp "$BENCH_BIN"/{launch_timer,bare_startup,pipe_log,anchor_log,gui_probe,thread_cost}.exe "$INSTALL/"
 }
 
 win_path() { winepath -w "$1" 2>/dev/null; }

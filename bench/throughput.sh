@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Throughput benchmark. The fake daemon floods numbered lines of 80 characters, first in 64 KiB writes
 # (block), then one write per line as the real daemon does (line). For each kind, lines per second end to
-# end into the log file with corvixgui.exe's status window visible, next to the bare pipe-and-log path
-# (pipe_log.exe: the program's own pipe, line reader and log code without any window), in alternation;
-# and how far the status window trails the log file. Then the program's working set with 10 connections
-# up against the idle program's, and what one thread costs.
+# end into the log file with corvixgui.exe's status window visible, side by side with two anchors that use
+# none of the program's reading code (anchor_log.exe): a plain pipe-and-log reader that reads 4 KB at a time
+# ("pipe and log"), and the same feeding a visible rich edit every 100 ms as the status window does ("with a
+# window"). One round runs all three for each kind, in an order that turns every round; the ratios are taken
+# within each round (paired) and their median reported. Then how far the status window trails the log file,
+# the program's working set with 10 connections up against the idle program's, and what one thread costs.
+# BENCH_PIPE_LOG=1 adds pipe_log.exe (the program's own reader and log code without any window) to every
+# round.
 #
 # Window lag: gui_probe.exe follows the log file's size (every millisecond; the flood's lines all have one
 # length, and the log's line count and last line are checked after each round) and, every 5 ms, the
@@ -14,8 +18,10 @@
 # between the probe first seeing it in the file and first seeing it covered in the window, so both ends
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
-# Usage: bench/throughput.sh [ROUNDS]   (default 7 rounds of each; about 100 s on one core, plus the build and
-# the first time the prefix; with BENCH_CPUS=all about 3 minutes)
+# Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds; about 10 minutes on one core, plus the build and
+# the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only;
+# BENCH_LINE_FLOOD=50000 floods fewer lines one write at a time (about 8k lines/s under Wine: a round takes
+# half a minute per side with the default 200000).
 #
 # Everything measured (Wine's server, the X server, the daemon, the program, the probe) runs on one core,
 # the last one, unless BENCH_CPUS says otherwise (a taskset list, or "all"). Under Wine every pipe write and
@@ -23,24 +29,26 @@
 # a round's speed depends on how the daemon, the reader and the server happen to interleave, and single
 # rounds scatter by a factor of 3 or more (both ways) on a shared 2-core machine. On one core the daemon
 # fills the pipe before the reader runs, rounds agree within a few per cent, and the ratio is what the
-# program's own work per line costs against the bare path.
+# program's own work per line costs against the anchors.
 # Needs nothing run first: like scripts/test.sh it installs what is missing and builds build/mingw, then
 # uses a Wine prefix of its own under build/bench-throughput. Set BENCH_PRODUCT_EXE to measure another
-# corvixgui.exe. Not a test: the figures are printed with their targets, never checked.
+# corvixgui.exe (the one of an earlier commit, for a before-and-after). Not a test: the figures are printed
+# with their targets, never checked.
 set -euo pipefail
 BENCH_NAME=throughput
 source "$(dirname "$0")/bench_lib.sh"
 
-ROUNDS="${1:-7}"
+ROUNDS="${1:-5}"
 LENGTH=80
 LINE_BYTES=$((LENGTH + 2))
 read -r -a MODES <<<"${BENCH_MODES:-block line}" # BENCH_MODES=block: one kind only
-declare -A FLOOD_LINES=([block]=200000 [line]=200000)
-declare -A TARGET=([block]=0.75 [line]=0.9)
-MEMORY_COUNTS=(1 10 25 50)
+declare -A FLOOD_LINES=([block]=200000 [line]=${BENCH_LINE_FLOOD:-200000})
+declare -A TARGET=([block]=0.75 [line]=0.95)
+LAG_TARGET_MS=250
+read -r -a MEMORY_COUNTS <<<"${BENCH_MEMORY_COUNTS:-1 10 25 50}"
 MEMORY_CONNECTIONS=50 # configurations written: the largest count
 MEMORY_TARGET_COUNT=10
-MEMORY_TARGET=2
+MEMORY_TARGET=1.6
 STARTED=$SECONDS
 
 bench_setup
@@ -89,18 +97,35 @@ first_line_of() { sed -n 's/.*(first line after \([0-9]*\) ms.*/\1/p' <<<"$1" | 
 lag_of() { sed -n "s/^window lag.* $1 \([0-9]*\) ms.*/\1/p" <<<"$2"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
-declare -A PIPE_RATES PIPE_STEADY PIPE_FIRST PRODUCT_RATES PRODUCT_STEADY PRODUCT_FIRST LAG_MEDIANS LAG_WORST
-run_pipe_log() {
-  local mode=$1 round=$2 out server
+# Rates per side and kind, one entry per round (a failed round leaves its entry empty).
+declare -A RATES STEADY FIRST LAG_MEDIANS LAG_WORST
+note_rates() {
+  local side=$1 mode=$2 out=$3
+  RATES[$side.$mode]+="$(rate_of "$out" | head -n 1):"
+  STEADY[$side.$mode]+="$(steady_rate_of "$out" | head -n 1):"
+  FIRST[$side.$mode]+="$(first_line_of "$out"):"
+}
+
+# One run of a reader that is not the program: pipe_log.exe, or anchor_log.exe with ARGS.
+run_reader() {
+  local side=$1 mode=$2 round=$3 exe=$4 out server
+  shift 4
   server=$(server_ticks)
-  rm -f "$INSTALL/log/pipe_log.log"
-  out=$(wine "$INSTALL/pipe_log.exe" "$w_daemon" "$w_install\\config-$mode" flood.ovpn \
-    "$w_install\\log\\pipe_log.log" "${FLOOD_LINES[$mode]}") || true # a failed round prints why and counts for nothing
-  echo "round $round $mode $out" | sed '2,$s/^/         /'
+  rm -f "$INSTALL/log/reader.log"
+  out=$(wine "$INSTALL/$exe" "$@" "$w_daemon" "$w_install\\config-$mode" flood.ovpn \
+    "$w_install\\log\\reader.log" "${FLOOD_LINES[$mode]}") || true # a failed round prints why and counts for nothing
+  echo "round $round $mode $side: $out" | sed '2,$s/^/         /'
   echo "         wineserver CPU $(($(($(server_ticks) - server)) * TICK_MS)) ms"
-  PIPE_RATES[$mode]+="$(rate_of "$out") "
-  PIPE_STEADY[$mode]+="$(steady_rate_of "$out") "
-  PIPE_FIRST[$mode]+="$(first_line_of "$out") "
+  note_rates "$side" "$mode" "$out"
+}
+
+run_side() {
+  case $1 in
+  anchor) run_reader anchor "$2" "$3" anchor_log.exe ;;
+  window) run_reader window "$2" "$3" anchor_log.exe --window ;;
+  pipe_log) run_reader pipe_log "$2" "$3" pipe_log.exe ;;
+  product) run_product "$2" "$3" ;;
+  esac
 }
 
 run_product() {
@@ -120,54 +145,53 @@ run_product() {
   echo "         log: $lines_in_log lines, last starts '$last_line'"
   wine "$INSTALL/gui_probe.exe" quit 1
   wait "$PRODUCT_PID" || true
-  PRODUCT_RATES[$mode]+="$(rate_of "$out") "
-  PRODUCT_STEADY[$mode]+="$(steady_rate_of "$out") "
-  PRODUCT_FIRST[$mode]+="$(first_line_of "$out") "
+  note_rates product "$mode" "$out"
   LAG_MEDIANS[$mode]+="$(lag_of median "$out") "
   LAG_WORST[$mode]+="$(lag_of worst "$out") "
 }
 
+SIDES=(anchor window product)
+if [ "${BENCH_PIPE_LOG:-0}" = 1 ]; then SIDES+=(pipe_log); fi
 say "throughput: $ROUNDS rounds; block ${FLOOD_LINES[block]} lines, line ${FLOOD_LINES[line]} lines, $LENGTH characters;" \
-  "CPUs $BENCH_CPUS of $CORES, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "CPUs $BENCH_CPUS of $CORES, load $(cut -d' ' -f1-3 /proc/loadavg); product $(basename "${BENCH_PRODUCT_EXE:-corvixgui.exe}")" \
+  "$(md5sum "$INSTALL/corvixgui.exe" | cut -c1-8)"
 for round in $(seq 1 "$ROUNDS"); do
   for mode in "${MODES[@]}"; do
-    # The order flips every round so that neither side always runs on a warmer machine.
-    if ((round % 2)); then
-      run_pipe_log "$mode" "$round"
-      run_product "$mode" "$round"
-    else
-      run_product "$mode" "$round"
-      run_pipe_log "$mode" "$round"
-    fi
+    # The order turns every round so that no side always runs on a warmer machine.
+    count=${#SIDES[@]}
+    for i in $(seq 0 $((count - 1))); do run_side "${SIDES[$(((i + round) % count))]}" "$mode" "$round"; done
   done
 done
 
+entries() { tr ':' '\n' <<<"$1" | grep . || true; }
+# The ratio of two sides in each round where both have a figure.
+round_ratios() {
+  paste -d' ' <(tr ':' '\n' <<<"$1" | head -n "$ROUNDS") <(tr ':' '\n' <<<"$2" | head -n "$ROUNDS") |
+    awk 'NF == 2 && $2 > 0 {printf "%.2f\n", $1 / $2}'
+}
 echo
+worst_lag_all=0
 for mode in "${MODES[@]}"; do
-  pipe=$(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep . | median)
-  product=$(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep . | median)
-  pipe_steady=$(tr ' ' '\n' <<<"${PIPE_STEADY[$mode]}" | grep . | median)
-  product_steady=$(tr ' ' '\n' <<<"${PRODUCT_STEADY[$mode]}" | grep . | median)
+  printf '%s writes, %s lines (medians of %s paired rounds):\n' "$mode" "${FLOOD_LINES[$mode]}" "$ROUNDS"
+  for side in "${SIDES[@]}"; do
+    printf '  %-28s %7s lines/s (%s lines/s from the first line; first line after %s ms)\n' "$side:" \
+      "$(entries "${RATES[$side.$mode]}" | median)" "$(entries "${STEADY[$side.$mode]}" | median)" \
+      "$(entries "${FIRST[$side.$mode]}" | median)"
+  done
+  for anchor in anchor window; do
+    ratios=$(round_ratios "${RATES[product.$mode]}" "${RATES[$anchor.$mode]}")
+    steady=$(round_ratios "${STEADY[product.$mode]}" "${STEADY[$anchor.$mode]}")
+    printf '  product / %-6s per round: %s; median %s%s; from the first line: median %s\n' "$anchor" \
+      "$(tr '\n' ' ' <<<"$ratios" | sed 's/ $//')" "$(median <<<"$ratios")" \
+      "$([ $anchor = anchor ] && printf ' (target >= %s)' "${TARGET[$mode]}")" "$(median <<<"$steady")"
+  done
   lag_median=$(tr ' ' '\n' <<<"${LAG_MEDIANS[$mode]}" | grep . | median)
   lag_worst=$(tr ' ' '\n' <<<"${LAG_WORST[$mode]}" | grep . | sort -g | tail -n 1)
-  printf '%s writes, %s lines (medians of %s rounds):\n' "$mode" "${FLOOD_LINES[$mode]}" "$ROUNDS"
-  printf '  pipe and log (no window): %s lines/s (%s lines/s from the first line)\n' "$pipe" "$pipe_steady"
-  printf '  corvixgui end to end:     %s lines/s (%s lines/s from the first line)\n' "$product" "$product_steady"
-  printf '  ratio end to end / pipe and log: %s (target >= %s); from the first line: %s\n' \
-    "$(ratio "$product" "$pipe")" "${TARGET[$mode]}" "$(ratio "$product_steady" "$pipe_steady")"
-  round_ratios=$(paste -d' ' <(tr ' ' '\n' <<<"${PRODUCT_RATES[$mode]}" | grep .) \
-    <(tr ' ' '\n' <<<"${PIPE_RATES[$mode]}" | grep .) | awk '{printf "%.2f\n", ($2 > 0 ? $1 / $2 : 0)}')
-  printf '  ratio end to end in each round: %s; their median %s\n' "$(tr '\n' ' ' <<<"$round_ratios" | sed 's/ $//')" \
-    "$(median <<<"$round_ratios")"
-  pipe_first=$(tr ' ' '\n' <<<"${PIPE_FIRST[$mode]}" | grep . | median)
-  product_first=$(tr ' ' '\n' <<<"${PRODUCT_FIRST[$mode]}" | grep . | median)
-  # The program's run starts later (the daemon's fixed start-up pause, the status window): even with a
-  # path as fast as the bare one, the end-to-end ratio for this many lines could not pass this.
-  printf '  first line after %s ms (pipe and log %s ms): that start alone caps the end-to-end ratio at %s\n' \
-    "$product_first" "$pipe_first" "$(awk -v n="${FLOOD_LINES[$mode]}" -v r="$pipe" -v a="$product_first" \
-      -v b="$pipe_first" 'BEGIN {t = n / r; printf "%.2f", t / (t + (a - b) / 1000)}')"
   printf '  window lag behind the log file: median %s ms, worst %s ms\n' "${lag_median:-?}" "${lag_worst:-?}"
+  worst_lag_all=$(awk -v a="$worst_lag_all" -v b="${lag_worst:-0}" 'BEGIN {print (b > a ? b : a)}')
 done
+runs=$((ROUNDS * ${#MODES[@]}))
+printf 'window lag, worst over %s runs: %s ms (target <= %s ms)\n' "$runs" "$worst_lag_all" "$LAG_TARGET_MS"
 
 working_set_of() { sed -n 's/.*WorkingSet \([0-9.]*\) MB.*/\1/p' <<<"$1"; }
 threads_of() { for pid in $(prefix_pids 'corvixgui\.exe'); do awk '/^Threads:/ {print $2}' "/proc/$pid/status"; done; }

@@ -9,6 +9,7 @@
 #include "connection_start.h"
 #include "connection_stop.h"
 #include "globals.h"
+#include "line_texts.h"
 #include "log_file.h"
 #include "local_time.h"
 #include "log_queue.h"
@@ -139,6 +140,10 @@ struct RunLines {
   int routeLines = 0;
   AuthenticationFailureTally failures;
   const ManagementChannel* channel = nullptr;
+  // The connected marker is one of the texts every line is scanned for (it always is, but the table's
+  // value is only a text): a line without any of them then needs nothing more.
+  bool markerScanned = TheTable().connected_marker == TextOf(LineText::InitializationCompleted) ||
+                       TheTable().connected_marker == TextOf(LineText::ArpFlush);
 };
 
 // The daemon could not listen for its management channel (another program holds the port) and ends: the
@@ -150,21 +155,24 @@ void RestartWithoutChannel(RunTicket ticket) {
 }
 
 // A line that moves the state on is offered to the new state too; each state reads the line as it found it.
-void HandleLine(RunTicket ticket, const std::string& line, RunLines& run, const PromptSession& prompts) {
+void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& found, RunLines& run,
+                const PromptSession& prompts) {
+  if (!found.Any() && run.markerScanned) return;  // nothing in it for any state
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
-  if (run.channel && run.channel->Enabled() && IsManagementBindFailure(line)) {
+  if (found.Has(LineText::Management) && run.channel && run.channel->Enabled() && IsManagementBindFailure(line)) {
     RestartWithoutChannel(ticket);
     return;
   }
-  if (record.state.load() == S::Connecting) HandRouteLine(ticket, line, run.routeLines);
+  if (found.Has(LineText::RouteAdd) && record.state.load() == S::Connecting)
+    HandRouteLine(ticket, line, run.routeLines);
   for (const S state : {S::Connecting, S::Connected, S::Reconnecting}) {
     if (record.state.load() != state) continue;
     if (state == S::Connected) {
-      if (IsRestartingLine(line)) Carry(ticket, NextAction(state, RunEvent::Restarting), {});
+      if (found.Has(LineText::ProcessRestarting)) Carry(ticket, NextAction(state, RunEvent::Restarting), {});
       continue;
     }
-    const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker);
+    const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker, found);
     const bool countedFailure = run.failures.Count(verdict, prompts.Attempt());
     for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
       Carry(ticket, NextAction(state, event), verdict, run.channel);
@@ -263,13 +271,15 @@ void MonitorRun(RunTicket ticket) {
   runLines.channel = &*channel;
   PromptSession prompts(index, ticket.run, &*channel);
   while ((result = ReadDaemonLine(output, buffer, line, &prompts)) == ReadResult::Line) {
-    record.unanswered_prompt = false;  // the daemon went on past any prompt
+    // The daemon went on past any prompt (a look first: a store on every line of a flood costs more).
+    if (record.unanswered_prompt.load(std::memory_order_relaxed)) record.unanswered_prompt = false;
     if (line.empty()) continue;
     log.WriteLine(line);
     QueueLogLine(index, line);
-    prompts.NoteLine(line);
-    channel->NoteLine(line);
-    HandleLine(ticket, line, runLines, prompts);
+    const LineTexts found = FindLineTexts(line);
+    if (found.Has(LineText::DynamicChallenge) || found.Has(LineText::InfoCommandPushed)) prompts.NoteLine(line);
+    if (found.Has(LineText::Management)) channel->NoteLine(line);
+    HandleLine(ticket, line, found, runLines, prompts);
   }
   // The channel's question, if one is open, closes with the run.
   runLines.channel = nullptr;

@@ -1,51 +1,60 @@
 #include "line_reader.h"
 
-#include <utility>
+#include <algorithm>
+#include <cstring>
 
 namespace corvix {
 
-std::optional<std::string> DaemonLineBuffer::TakeLine() {
-  const std::size_t lineFeed = carry_.find('\n');
-  if (lineFeed == std::string::npos) return std::nullopt;
-  std::string line = carry_.substr(0, lineFeed);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  carry_.erase(0, lineFeed + 1);
-  return line;
+DaemonLineBuffer::DaemonLineBuffer() : bytes_(kMaxDaemonLine + kDaemonReadBlock, '\0') {}
+
+bool DaemonLineBuffer::TakeLine(std::string& line) {
+  const char* begin = bytes_.data() + start_;
+  const std::size_t size = end_ - start_;
+  const std::size_t searched = std::min(size, kMaxDaemonLine);
+  const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', searched));
+  if (lineFeed) {
+    std::size_t length = static_cast<std::size_t>(lineFeed - begin);
+    start_ += length + 1;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+    line.assign(begin, length);
+  } else if (size >= kMaxDaemonLine) {
+    // A full line without a line end is taken whole, so reading can go on.
+    start_ += kMaxDaemonLine;
+    line.assign(begin, kMaxDaemonLine);
+  } else {
+    return false;
+  }
+  if (start_ == end_) start_ = end_ = 0;
+  return true;
 }
 
-std::optional<std::string> DaemonLineBuffer::TakeFullCarryOver() {
-  if (carry_.size() < kMaxDaemonLine) return std::nullopt;
-  std::string line;
-  line.swap(carry_);
-  return line;
+char* DaemonLineBuffer::ReadSpace() {
+  if (start_ > 0) {
+    std::memmove(bytes_.data(), bytes_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  return bytes_.data() + end_;
 }
 
-void DaemonLineBuffer::Append(std::string_view bytes) { carry_.append(bytes); }
+void DaemonLineBuffer::Append(std::string_view bytes) {
+  ReadSpace();
+  if (bytes_.size() - end_ < bytes.size()) bytes_.resize(end_ + bytes.size());
+  std::memcpy(bytes_.data() + end_, bytes.data(), bytes.size());
+  end_ += bytes.size();
+}
 
 ReadResult ReadNextLine(DaemonLineBuffer& buffer, std::string& line, const ReadChunk& read,
-                        const std::function<void(DaemonLineBuffer&)>& offerUnfinished) {
-  char chunk[kMaxDaemonLine];
-  for (;;) {
-    if (!buffer.CarryOver().empty()) offerUnfinished(buffer);
-    if (auto ready = buffer.TakeLine()) {
-      line = std::move(*ready);
-      return ReadResult::Line;
-    }
+                        const OfferUnfinished& offerUnfinished) {
+  while (!buffer.TakeLine(line)) {
+    if (offerUnfinished && !buffer.CarryOver().empty()) offerUnfinished(buffer);
     std::size_t got = 0;
-    const ReadResult result = read(chunk, buffer.ReadRoom(), got);
+    const ReadResult result = read(buffer.ReadSpace(), DaemonLineBuffer::ReadRoom(), got);
     if (result != ReadResult::Line) return result;
-    if (got == 0) return ReadResult::Failed;
-    buffer.Append(std::string_view(chunk, got));
-    if (auto ready = buffer.TakeLine()) {
-      line = std::move(*ready);
-      return ReadResult::Line;
-    }
-    // A carry-over that fills the buffer without a line end is taken whole, so reading can go on.
-    if (auto full = buffer.TakeFullCarryOver()) {
-      line = std::move(*full);
-      return ReadResult::Line;
-    }
+    if (got == 0 || got > DaemonLineBuffer::ReadRoom()) return ReadResult::Failed;
+    buffer.Commit(got);
   }
+  return ReadResult::Line;
 }
 
 }  // namespace corvix

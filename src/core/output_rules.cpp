@@ -1,7 +1,7 @@
 #include "output_rules.h"
 
 #include <algorithm>
-#include <array>
+#include <initializer_list>
 
 #include "text.h"
 
@@ -9,52 +9,20 @@ namespace corvix {
 
 namespace {
 
-// What older daemons print when the private key's pass phrase is wrong or missing.
-constexpr std::array<std::string_view, 3> kKeyPasswordReasons = {
-    "TLS Error: Need PEM pass phrase for private key",
-    "EVP_DecryptFinal:bad decrypt",
-    "PKCS12_parse:mac verify failure",
-};
-
-// Today's daemon sums up a wrong pass phrase with these, whichever TLS library gave its reason before: the
-// fatal error, or (when it asks again in the same run) the key it could not load and the restart.
-constexpr std::array<std::string_view, 3> kKeyPasswordSummaries = {
-    "private key password verification failed",
-    "Cannot load private key file",
-    "SIGUSR1[soft,private-key-password-failure]",
-};
-
-// A daemon that asks again in the same run restarts its sign-in after the server's refusal.
-constexpr std::string_view kPasswordSummary = "SIGUSR1[soft,auth-failure]";
-
-constexpr std::array<std::string_view, 3> kOtherFailures = {
-    "Received AUTH_FAILED control message",
-    // Any form of the control message: "AUTH_FAILED" alone or with ",<reason>" after it.
-    "Received control message: AUTH_FAILED",
-    "Auth username is empty",
-};
-
-// Older daemons and OpenSSL name the end of validity one way, mbed TLS another.
-constexpr std::array<std::string_view, 2> kCertificateExpired = {
-    "error=certificate has expired",
-    "The certificate validity has expired",
-};
-constexpr std::array<std::string_view, 2> kCertificateNotYetValid = {
-    "error=certificate is not yet valid",
-    "The certificate validity starts in the future",
-};
-
 // The daemon prints "<text>/netmask of <address>/...": the address starts this far after the text's end.
-constexpr std::array<std::string_view, 2> kAssignedIpTexts = {
-    "Notified TAP-Win32 driver to set a DHCP IP",
-    "Notified TAP-Windows driver to set a DHCP IP",
-};
 constexpr std::size_t kAssignedIpDistance = 12;
 constexpr std::size_t kAssignedIpCapacity = 15;
 
-template <std::size_t N>
-bool ContainsAny(std::string_view line, const std::array<std::string_view, N>& texts) {
-  return std::any_of(texts.begin(), texts.end(), [line](std::string_view text) { return Contains(line, text); });
+bool HasAny(const LineTexts& found, std::initializer_list<LineText> texts) {
+  return std::any_of(texts.begin(), texts.end(), [&found](LineText text) { return found.Has(text); });
+}
+
+// The connected marker is one of the two the version probe chooses; another is looked for on its own.
+bool HasMarker(std::string_view line, std::string_view marker, const LineTexts& found) {
+  for (const LineText text : {LineText::InitializationCompleted, LineText::ArpFlush}) {
+    if (marker == TextOf(text)) return found.Has(text);
+  }
+  return Contains(line, marker);
 }
 
 bool IsStillConnecting(ConnectionState state) {
@@ -64,17 +32,30 @@ bool IsStillConnecting(ConnectionState state) {
 }  // namespace
 
 ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker) {
+  return ReadConnectingLine(line, connectedMarker, FindLineTexts(line));
+}
+
+ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker,
+                                         const LineTexts& found) {
+  using T = LineText;
   ConnectingLineVerdict verdict;
-  verdict.connected = Contains(line, connectedMarker);
-  verdict.keyPasswordReason = ContainsAny(line, kKeyPasswordReasons);
-  verdict.keyPasswordSummary = ContainsAny(line, kKeyPasswordSummaries);
-  verdict.passwordSummary = Contains(line, kPasswordSummary);
-  verdict.challenge = Contains(line, "AUTH_FAILED,CRV1:");
+  verdict.connected = HasMarker(line, connectedMarker, found);
+  // What older daemons print when the private key's pass phrase is wrong or missing.
+  verdict.keyPasswordReason = HasAny(found, {T::NeedPemPassPhrase, T::BadDecrypt, T::Pkcs12MacFailure});
+  // Today's daemon sums up a wrong pass phrase with these, whichever TLS library gave its reason before: the
+  // fatal error, or (when it asks again in the same run) the key it could not load and the restart.
+  verdict.keyPasswordSummary = HasAny(found, {T::KeyPasswordFailed, T::CannotLoadKey, T::KeyPasswordRestart});
+  // A daemon that asks again in the same run restarts its sign-in after the server's refusal.
+  verdict.passwordSummary = found.Has(T::AuthFailureRestart);
+  verdict.challenge = found.Has(T::DynamicChallenge);
+  // Any form of the control message: "AUTH_FAILED" alone or with ",<reason>" after it.
+  const bool otherFailure = HasAny(found, {T::AuthFailedMessage, T::AuthFailedControl, T::AuthUsernameEmpty});
   verdict.authenticationFailure = verdict.keyPasswordReason || verdict.keyPasswordSummary || verdict.passwordSummary ||
-                                  (ContainsAny(line, kOtherFailures) && !verdict.challenge);
-  verdict.certificateExpired = ContainsAny(line, kCertificateExpired);
-  verdict.certificateNotYetValid = ContainsAny(line, kCertificateNotYetValid);
-  if (ContainsAny(line, kAssignedIpTexts)) verdict.assignedIp = ExtractAssignedIp(line);
+                                  (otherFailure && !verdict.challenge);
+  // Older daemons and OpenSSL name the end of validity one way, mbed TLS another.
+  verdict.certificateExpired = HasAny(found, {T::CertificateExpired, T::ValidityExpired});
+  verdict.certificateNotYetValid = HasAny(found, {T::CertificateNotYetValid, T::ValidityInFuture});
+  if (HasAny(found, {T::AssignedIpTapWin32, T::AssignedIpTapWindows})) verdict.assignedIp = ExtractAssignedIp(line);
   return verdict;
 }
 
@@ -101,13 +82,14 @@ bool AuthenticationFailureTally::Count(const ConnectingLineVerdict& verdict, uns
   return passwordCounted_ = true;
 }
 
-bool IsRouteAddLine(std::string_view line) { return Contains(line, "route ADD "); }
+bool IsRouteAddLine(std::string_view line) { return Contains(line, TextOf(LineText::RouteAdd)); }
 
-bool IsRestartingLine(std::string_view line) { return Contains(line, "process restarting"); }
+bool IsRestartingLine(std::string_view line) { return Contains(line, TextOf(LineText::ProcessRestarting)); }
 
 std::string ExtractAssignedIp(std::string_view line) {
   std::size_t addressStart = std::string_view::npos;
-  for (std::string_view text : kAssignedIpTexts) {
+  for (const LineText assigned : {LineText::AssignedIpTapWin32, LineText::AssignedIpTapWindows}) {
+    const std::string_view text = TextOf(assigned);
     const std::size_t textStart = line.find(text);
     if (textStart != std::string_view::npos) {
       addressStart = textStart + text.size() + kAssignedIpDistance;

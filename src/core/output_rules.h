@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "connection_table.h"
+#include "line_texts.h"
 
 namespace corvix {
 
@@ -22,6 +23,9 @@ struct ConnectingLineVerdict {
 };
 
 ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker);
+// The same with the line's texts already found.
+ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view connectedMarker,
+                                         const LineTexts& found);
 
 // The failures of one run. A wrong answer is one failure, though a daemon names it on several lines: the TLS
 // library's reason, then its own summary, then the restart it makes when it asks again in the same run.

@@ -76,10 +76,20 @@ void ListRouteTable(std::vector<std::string>& lines) {
   if (!LoadIpHelperLibrary()) return;
   const GetIpForwardTableFunction getTable = TheIpHelper().GetTable();
   lines.clear();
-  ULONG size = 0;
-  if (getTable(nullptr, &size, TRUE) != ERROR_INSUFFICIENT_BUFFER) return;
-  std::vector<DWORD> buffer;
+  // The table's size hardly changes from one check to the next: the buffer of the last read is tried first,
+  // which saves the size query (a call into the network stack) on every check. Anything but a table with
+  // rows in it takes the full way.
+  thread_local std::vector<DWORD> buffer;
+  ULONG size = static_cast<ULONG>(buffer.size() * sizeof(DWORD));
   DWORD result = ERROR_INSUFFICIENT_BUFFER;
+  if (!buffer.empty()) result = getTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer.data()), &size, TRUE);
+  const bool reused =
+      result == NO_ERROR && reinterpret_cast<const MIB_IPFORWARDTABLE*>(buffer.data())->dwNumEntries > 0;
+  if (!reused) {
+    size = 0;
+    if (getTable(nullptr, &size, TRUE) != ERROR_INSUFFICIENT_BUFFER) return;
+    result = ERROR_INSUFFICIENT_BUFFER;
+  }
   // The table may grow between the size query and the read; the size is then asked again.
   for (int attempt = 0; attempt < kReadAttempts && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
     buffer.assign(size / sizeof(DWORD) + 1, 0);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,7 @@ namespace {
 std::mutex g_trayMutex;
 NOTIFYICONDATAA g_trayData = {};
 int g_trayState = 0;
+bool g_trayAdded = false;  // the icon was handed to the shell and not taken back
 
 struct TrayCall {
   DWORD message;
@@ -189,6 +191,7 @@ void AddTrayIcon() {
   g_trayData.hIcon = TrayIconFor(kTrayDisconnected);
   g_trayState = kTrayDisconnected;
   CopyText(g_trayData.szTip, sizeof g_trayData.szTip, LoadMessageText(1001, 127));
+  g_trayAdded = true;
   SendTrayCall(lock, NIM_ADD);
 }
 
@@ -200,13 +203,17 @@ bool SetWindowIcons() {
 
 void SetTrayState(int state) {
   const std::string tip = ComposeTooltip(TooltipEntries(), LoadTooltipTexts(), AbbreviatedMonthNames());
+  HICON icon = TrayIconFor(state);
   std::unique_lock lock(g_trayMutex);
+  char shownTip[sizeof g_trayData.szTip] = {};
+  CopyText(shownTip, sizeof shownTip, tip);
+  // The route check confirms the state every second: the shell (another process) is only told of a change.
+  const bool unchanged = (!icon || icon == g_trayData.hIcon) && std::strcmp(shownTip, g_trayData.szTip) == 0;
+  if (icon) g_trayState = state;
+  if (unchanged && g_trayAdded) return;
   FillHeader(g_trayData, NIF_MESSAGE | NIF_ICON | NIF_TIP);
-  CopyText(g_trayData.szTip, sizeof g_trayData.szTip, tip);
-  if (HICON icon = TrayIconFor(state)) {
-    g_trayData.hIcon = icon;
-    g_trayState = state;
-  }
+  std::memcpy(g_trayData.szTip, shownTip, sizeof shownTip);
+  if (icon) g_trayData.hIcon = icon;
   SendTrayCall(lock, NIM_MODIFY);
 }
 
@@ -224,6 +231,7 @@ void RemoveTrayIcon() {
   DestroyMainTrayMenu();
   std::unique_lock lock(g_trayMutex);
   FillHeader(g_trayData, 0);
+  g_trayAdded = false;
   SendTrayCall(lock, NIM_DELETE);
   // Another thread may be sending the queue: the icon must be gone before the
   // program ends.

@@ -8,114 +8,153 @@
 #include <string>
 #include <vector>
 
+#include "daemon_prompts.h"
+
 namespace corvix {
 namespace {
 
-// A pipe that hands out its writes in order, each read fetching at most the room it is given, and
-// reports `end` once they are used up.
+using namespace std::string_literals;
+
+// A pipe that hands out what each read brings, in order (a read takes at most the room it is given and
+// leaves the rest for the next), records the room each read was given, and reports `end` once used up.
 class FakePipe {
  public:
-  explicit FakePipe(std::vector<std::string> writes, ReadResult end = ReadResult::Closed)
-      : writes_(writes.begin(), writes.end()), end_(end) {}
+  explicit FakePipe(std::vector<std::string> reads, ReadResult end = ReadResult::Closed)
+      : reads_(reads.begin(), reads.end()), end_(end) {}
 
   ReadResult Read(char* into, std::size_t room, std::size_t& got) {
+    rooms.push_back(room);
     got = 0;
-    if (writes_.empty()) return end_;
-    std::string& write = writes_.front();
-    got = std::min(room, write.size());
-    std::copy_n(write.data(), got, into);
-    write.erase(0, got);
-    if (write.empty()) writes_.pop_front();
+    if (reads_.empty()) return end_;
+    std::string& next = reads_.front();
+    got = std::min(room, next.size());
+    std::copy_n(next.data(), got, into);
+    next.erase(0, got);
+    if (next.empty()) reads_.pop_front();
     return ReadResult::Line;
   }
 
+  std::vector<std::size_t> rooms;
+
  private:
-  std::deque<std::string> writes_;
+  std::deque<std::string> reads_;
   ReadResult end_;
 };
 
 struct ReadOutcome {
   std::vector<std::string> lines;
-  std::vector<std::string> offered;  // carry-overs offered to the prompt answerers
+  std::vector<std::string> offered;   // unfinished text offered to the prompt answerers
+  std::vector<std::string> answered;  // the questions the recogniser found in it
   ReadResult end = ReadResult::Line;
 };
 
-// Reads every line the real reading loop returns until it reports the end of the pipe.
-ReadOutcome ReadAll(FakePipe& pipe, const std::function<void(DaemonLineBuffer&)>& answer = {}) {
+// Reads every line the reading loop returns until the pipe ends. The daemon's own prompt recogniser answers
+// what it knows, as the program's answerers do: the question is taken and the text emptied.
+ReadOutcome ReadAll(FakePipe& pipe) {
   DaemonLineBuffer buffer;
   ReadOutcome outcome;
   const ReadChunk read = [&pipe](char* into, std::size_t room, std::size_t& got) { return pipe.Read(into, room, got); };
-  const auto offer = [&](DaemonLineBuffer& unfinished) {
-    outcome.offered.push_back(unfinished.CarryOver());
-    if (answer) answer(unfinished);
+  const OfferUnfinished offer = [&outcome](DaemonLineBuffer& unfinished) {
+    outcome.offered.emplace_back(unfinished.CarryOver());
+    if (const std::optional<DaemonPrompt> prompt = RecognisePrompt(unfinished.CarryOver(), false)) {
+      outcome.answered.push_back(prompt->question);
+      unfinished.ClearCarryOver();
+    }
   };
   std::string line;
   while ((outcome.end = ReadNextLine(buffer, line, read, offer)) == ReadResult::Line) outcome.lines.push_back(line);
   return outcome;
 }
 
-std::vector<std::string> ReadLines(const std::vector<std::string>& pipeWrites) {
-  FakePipe pipe(pipeWrites);
-  return ReadAll(pipe).lines;
-}
-
-struct SplitCase {
+struct ReadCase {
   const char* name;
-  std::vector<std::string> writes;
+  std::vector<std::string> reads;
   std::vector<std::string> lines;
+  std::vector<std::string> answered;
 };
 
-TEST(DaemonLineBuffer, SplitsOutputIntoLines) {
-  const std::string longLine(1500, 'x');
-  const std::string fullLine(1023, 'y');
-  const SplitCase cases[] = {
-      {"CR ends one read, LF starts the next",
-       {"Thu Mar 05 14:07:01 2026 UDPv4 link remote\r", "\nnext\r\n"},
-       {"Thu Mar 05 14:07:01 2026 UDPv4 link remote", "next"}},
-      {"CR LF alone", {"\r\n"}, {""}},
-      {"several lines in one read", {"one\r\ntwo\nthree\r\n"}, {"one", "two", "three"}},
-      {"only one CR is removed", {"a\r\r\n"}, {"a\r"}},
-      {"a CR inside stays", {"mid\rdle\n"}, {"mid\rdle"}},
-      {"over-long line", {longLine + "\r\n"}, {std::string(1023, 'x'), std::string(477, 'x')}},
-      {"1022 characters and LF fit one read", {std::string(1022, 'z') + "\n"}, {std::string(1022, 'z')}},
-      {"full carry-over taken before its CR LF", {fullLine + "\r\n"}, {fullLine, ""}},
-      {"unfinished text stays behind", {"done\nEnter PEM pass phrase:"}, {"done"}},
+TEST(ReadNextLine, SplitsReadsIntoLinesAndAnswersPrompts) {
+  const std::string line1023(1023, 'y');
+  const std::string line5000 = std::string(1023, 'a') + std::string(1023, 'b') + std::string(1023, 'c') +
+                               std::string(1023, 'd') + std::string(908, 'e');
+  const ReadCase cases[] = {
+      {"several lines in one read", {"one\r\ntwo\nthree\r\n"}, {"one", "two", "three"}, {}},
+      {"lines split across reads",
+       {"Thu Mar 05 14:07:01 2026 UDPv4 li", "nk remote\nsecond li", "ne\nthird\n"},
+       {"Thu Mar 05 14:07:01 2026 UDPv4 link remote", "second line", "third"},
+       {}},
+      {"CR LF split between reads", {"first\r", "\nnext\r\n"}, {"first", "next"}, {}},
+      {"CR alone in the read between", {"first", "\r", "\n"}, {"first"}, {}},
+      {"CR LF alone", {"\r\n"}, {""}, {}},
+      {"only one CR is removed", {"a\r\r\n"}, {"a\r"}, {}},
+      {"a CR inside stays", {"mid\rdle\n"}, {"mid\rdle"}, {}},
+      {"NUL bytes stay in their line", {"a\0b\r\n\0\n"s}, {"a\0b"s, "\0"s}, {}},
+      // A full line is taken before its line end, which then ends an empty line.
+      {"a 1023-character line", {line1023 + "\r\nafter\n"}, {line1023, "", "after"}, {}},
+      {"a 1023-character line over three reads",
+       {line1023.substr(0, 500), line1023.substr(500, 500), line1023.substr(1000) + "\n"},
+       {line1023, ""},
+       {}},
+      {"a 1022-character line", {std::string(1022, 'z') + "\n"}, {std::string(1022, 'z')}, {}},
+      {"a 5000-character line",
+       {line5000.substr(0, 3000), line5000.substr(3000) + "\r\nnext\r\n"},
+       {line5000.substr(0, 1023), line5000.substr(1023, 1023), line5000.substr(2046, 1023), line5000.substr(3069, 1023),
+        line5000.substr(4092), "next"},
+       {}},
+      {"a prompt that arrives in three pieces",
+       {"Enter Au", "th Usern", "ame:", "\r\nnext\r\n"},
+       {"", "next"},
+       {"Enter Auth Username:"}},
+      {"a prompt after lines in the same read",
+       {"one\r\ntwo\r\nEnter PEM pass phrase:", "\r\n"},
+       {"one", "two", ""},
+       {"Enter PEM pass phrase:"}},
+      {"a prompt followed at once by output",
+       {"Enter Auth Password:", "\r\nTLS: Initial packet from [AF_INET]203.0.113.7:1194\r\nmore\n"},
+       {"", "TLS: Initial packet from [AF_INET]203.0.113.7:1194", "more"},
+       {"Enter Auth Password:"}},
+      {"two prompts one after the other",
+       {"Enter Auth Username:", "Enter Auth Password:", "\nnext\n"},
+       {"", "next"},
+       {"Enter Auth Username:", "Enter Auth Password:"}},
+      // Text with a line end is output, never a question.
+      {"prompt text that ends a line is a line", {"Enter PEM pass phrase:\r\n"}, {"Enter PEM pass phrase:"}, {}},
+      {"unfinished text at the end is no line", {"done\npartial"}, {"done"}, {}},
   };
-  for (const SplitCase& c : cases) {
-    EXPECT_EQ(ReadLines(c.writes), c.lines) << c.name;
+  for (const ReadCase& c : cases) {
+    FakePipe pipe(c.reads);
+    const ReadOutcome outcome = ReadAll(pipe);
+    EXPECT_EQ(outcome.lines, c.lines) << c.name;
+    EXPECT_EQ(outcome.answered, c.answered) << c.name;
+    EXPECT_EQ(outcome.end, ReadResult::Closed) << c.name;
+    // Every read may bring a whole block, and no more.
+    EXPECT_TRUE(std::all_of(pipe.rooms.begin(), pipe.rooms.end(), [](std::size_t room) {
+      return room == kDaemonReadBlock;
+    })) << c.name;
   }
 }
 
-TEST(DaemonLineBuffer, KeepsUnfinishedTextAsCarryOver) {
-  DaemonLineBuffer buffer;
-  EXPECT_EQ(buffer.ReadRoom(), 1023u);
-  buffer.Append("line\nEnter PEM pass phrase:");
-  EXPECT_EQ(buffer.TakeLine(), "line");
-  EXPECT_EQ(buffer.TakeLine(), std::nullopt);
-  EXPECT_EQ(buffer.TakeFullCarryOver(), std::nullopt);
-  EXPECT_EQ(buffer.CarryOver(), "Enter PEM pass phrase:");
-  EXPECT_EQ(buffer.ReadRoom(), 1023u - 22u);
-  buffer.ClearCarryOver();
-  EXPECT_EQ(buffer.CarryOver(), "");
-  EXPECT_EQ(buffer.ReadRoom(), 1023u);
-}
-
-TEST(ReadNextLine, OffersUnfinishedTextBeforeEachRead) {
-  FakePipe pipe({"done\nEnter PEM pass phrase:", "\n"});
+TEST(ReadNextLine, ReadsOnlyOnceTheBlockIsUsedUp) {
+  // 2000 lines of 80 characters: more than one block, each read as large as the pipe allows.
+  std::string flood;
+  for (int n = 0; n < 2000; ++n) flood += std::string(78, static_cast<char>('a' + n % 26)) + "\r\n";
+  FakePipe pipe({flood});
   const ReadOutcome outcome = ReadAll(pipe);
-  EXPECT_EQ(outcome.lines, (std::vector<std::string>{"done", "Enter PEM pass phrase:"}));
-  EXPECT_EQ(outcome.offered, std::vector<std::string>{"Enter PEM pass phrase:"});
-  EXPECT_EQ(outcome.end, ReadResult::Closed);
+  ASSERT_EQ(outcome.lines.size(), 2000u);
+  EXPECT_EQ(outcome.lines[1999], std::string(78, static_cast<char>('a' + 1999 % 26)));
+  // Three reads bring the flood, a fourth finds the pipe closed.
+  EXPECT_EQ(pipe.rooms.size(), 4u);
+  // The reads end inside lines: the pieces left over are offered, and are no question.
+  EXPECT_EQ(outcome.offered.size(), 2u);
+  EXPECT_TRUE(outcome.answered.empty());
 }
 
-TEST(ReadNextLine, AnAnsweredPromptNeverBecomesALine) {
-  FakePipe pipe({"Enter PEM pass phrase:", "\nnext\n"});
-  const ReadOutcome outcome = ReadAll(pipe, [](DaemonLineBuffer& unfinished) {
-    if (unfinished.CarryOver() == "Enter PEM pass phrase:") unfinished.ClearCarryOver();
-  });
-  EXPECT_EQ(outcome.lines, (std::vector<std::string>{"", "next"}));
-  // What follows the answered prompt is offered too, before it is taken as a line.
-  EXPECT_EQ(outcome.offered, (std::vector<std::string>{"Enter PEM pass phrase:", "next\n"}));
+TEST(ReadNextLine, OffersOnlyTextLeftWithoutALineEnd) {
+  FakePipe pipe({"done\nEnter PEM pass", " phrase:"});
+  const ReadOutcome outcome = ReadAll(pipe);
+  EXPECT_EQ(outcome.lines, std::vector<std::string>{"done"});
+  EXPECT_EQ(outcome.offered, (std::vector<std::string>{"Enter PEM pass", "Enter PEM pass phrase:"}));
+  EXPECT_EQ(outcome.answered, std::vector<std::string>{"Enter PEM pass phrase:"});
 }
 
 TEST(ReadNextLine, ReportsHowThePipeEnded) {
@@ -128,36 +167,45 @@ TEST(ReadNextLine, ReportsHowThePipeEnded) {
                            {"read error", ReadResult::Failed, ReadResult::Failed}};
   for (const EndCase& c : cases) {
     FakePipe pipe({"last\npartial"}, c.pipeEnd);
-    const ReadOutcome outcome = ReadAll(pipe);
-    EXPECT_EQ(outcome.lines, std::vector<std::string>{"last"}) << c.name;
-    EXPECT_EQ(outcome.end, c.expected) << c.name;
+    DaemonLineBuffer buffer;
+    std::string line;
+    const ReadChunk read = [&pipe](char* into, std::size_t room, std::size_t& got) {
+      return pipe.Read(into, room, got);
+    };
+    ASSERT_EQ(ReadNextLine(buffer, line, read, {}), ReadResult::Line) << c.name;
+    EXPECT_EQ(line, "last") << c.name;
+    EXPECT_EQ(ReadNextLine(buffer, line, read, {}), c.expected) << c.name;
+    EXPECT_EQ(buffer.CarryOver(), "partial") << c.name;
   }
 }
 
-TEST(ReadNextLine, AnEmptyReadIsAFailure) {
-  DaemonLineBuffer buffer;
-  std::string line;
-  const ReadChunk empty = [](char*, std::size_t, std::size_t& got) {
-    got = 0;
-    return ReadResult::Line;
-  };
-  EXPECT_EQ(ReadNextLine(buffer, line, empty, [](DaemonLineBuffer&) {}), ReadResult::Failed);
+TEST(ReadNextLine, AnEmptyOrOversizedReadIsAFailure) {
+  for (const std::size_t reported : {std::size_t{0}, kDaemonReadBlock + 1}) {
+    DaemonLineBuffer buffer;
+    std::string line;
+    const ReadChunk read = [reported](char*, std::size_t, std::size_t& got) {
+      got = reported;
+      return ReadResult::Line;
+    };
+    EXPECT_EQ(ReadNextLine(buffer, line, read, {}), ReadResult::Failed) << reported;
+  }
 }
 
-TEST(ReadNextLine, NeverAsksForMoreThanTheRoomLeft) {
-  std::vector<std::size_t> rooms;
-  FakePipe pipe({"Enter PEM pass phrase:", std::string(1100, 'x') + "\n"});
-  const ReadChunk read = [&](char* into, std::size_t room, std::size_t& got) {
-    rooms.push_back(room);
-    return pipe.Read(into, room, got);
-  };
+TEST(DaemonLineBuffer, KeepsUnfinishedTextAsCarryOver) {
   DaemonLineBuffer buffer;
-  std::string line;
-  ASSERT_EQ(ReadNextLine(buffer, line, read, [](DaemonLineBuffer&) {}), ReadResult::Line);
-  EXPECT_EQ(line.size(), 1023u);
-  ASSERT_EQ(rooms.size(), 2u);
-  EXPECT_EQ(rooms[0], 1023u);
-  EXPECT_EQ(rooms[1], 1023u - 22u);
+  std::string line = "old";
+  EXPECT_FALSE(buffer.TakeLine(line));
+  buffer.Append("line\nEnter PEM pass phrase:");
+  ASSERT_TRUE(buffer.TakeLine(line));
+  EXPECT_EQ(line, "line");
+  EXPECT_FALSE(buffer.TakeLine(line));
+  EXPECT_EQ(buffer.CarryOver(), "Enter PEM pass phrase:");
+  // The unfinished text moves to the front; a whole block of room follows it.
+  char* space = buffer.ReadSpace();
+  EXPECT_EQ(std::string_view(space - 22, 22), "Enter PEM pass phrase:");
+  buffer.ClearCarryOver();
+  EXPECT_EQ(buffer.CarryOver(), "");
+  EXPECT_FALSE(buffer.TakeLine(line));
 }
 
 }  // namespace

@@ -110,6 +110,40 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
   EXPECT_TRUE(watcher.Boxes().empty());
 }
 
+// Two daemons flood their pipes at once, each in writes far larger than one read; every line of each comes
+// out whole and in order, also those cut by a read's end.
+TEST_F(DaemonPipesTest, ReadDaemonLineTakesFloodsLargerThanOneRead) {
+  constexpr int kLines = 3000;
+  const auto lineOf = [](int run, int n) {
+    return std::to_string(run) + " line " + std::to_string(n) + std::string(90, 'x');
+  };
+  const auto flood = [&](int run, win::UniqueHandle writeEnd) {
+    std::string bytes;
+    for (int n = 0; n < kLines; ++n) bytes += lineOf(run, n) + "\r\n";
+    Write(writeEnd.get(), bytes);  // returns once the reader has taken it all
+  };
+  const auto readAll = [&](int run, HANDLE read) {
+    DaemonLineBuffer buffer;
+    std::string line;
+    int n = 0;
+    bool inOrder = true;
+    while (ReadDaemonLine(read, buffer, line, nullptr) == ReadResult::Line)
+      inOrder = inOrder && line == lineOf(run, n++);
+    return inOrder && n == kLines;
+  };
+  DaemonPipes first;
+  DaemonPipes second;
+  ASSERT_TRUE(CreateDaemonPipes(first, false, {1213}));
+  ASSERT_TRUE(CreateDaemonPipes(second, false, {1213}));
+  std::thread firstWriter(flood, 1, std::move(first.outputWrite));
+  std::thread secondWriter(flood, 2, std::move(second.outputWrite));
+  auto secondReader = std::async(std::launch::async, readAll, 2, second.outputRead.get());
+  EXPECT_TRUE(readAll(1, first.outputRead.get()));
+  EXPECT_TRUE(secondReader.get());
+  firstWriter.join();
+  secondWriter.join();
+}
+
 std::string ChildBesideTheTests() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);

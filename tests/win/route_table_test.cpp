@@ -70,6 +70,10 @@ TEST(ListRouteTable, ShowsEveryRowOfTheSystemsTable) {
     EXPECT_EQ(std::stoul(fields[3], nullptr, 16), rows[i].dwForwardIfIndex) << lines[i];
     EXPECT_EQ(fields[4].size(), 7u) << lines[i];
   }
+  // The next check reads into the buffer the first one sized, and must list the same rows.
+  std::vector<std::string> again = {"replaced"};
+  ListRouteTable(again);
+  EXPECT_EQ(again, lines);
 }
 
 }  // namespace
