@@ -131,16 +131,8 @@ ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : tic
   if (port_ == 0) return;
   MakePassword(password_);
   stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  listening_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   address_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (password_.view().empty() || !stop_ || !listening_ || !address_) {
-    port_ = 0;
-    return;
-  }
-  // As much stack as the run's other threads: it may show a dialog.
-  constexpr SIZE_T kStack = 256 * 1024;
-  thread_.reset(CreateThread(nullptr, kStack, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (!thread_) port_ = 0;
+  if (password_.view().empty() || !stop_ || !address_) port_ = 0;
 }
 
 ManagementChannel::~ManagementChannel() {
@@ -152,14 +144,16 @@ ManagementChannel::~ManagementChannel() {
   ShowTraffic(ticket_.index);
 }
 
+// The channel's thread starts only once the daemon listens: a run whose daemon never does costs no thread.
 void ManagementChannel::NoteLine(std::string_view line) {
-  if (port_ == 0 || listeningSeen_ || !IsManagementListening(line, port_)) return;
-  listeningSeen_ = true;
-  SetEvent(listening_.get());
+  if (port_ == 0 || thread_ || !IsManagementListening(line, port_)) return;
+  // As much stack as the run's other threads: it may show a dialog.
+  constexpr SIZE_T kStack = 256 * 1024;
+  thread_.reset(CreateThread(nullptr, kStack, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
 }
 
 bool ManagementChannel::WaitForAddress(DWORD ms) const {
-  if (port_ == 0) return false;
+  if (!thread_) return false;
   return WaitForSingleObject(address_.get(), ms) == WAIT_OBJECT_0;
 }
 
@@ -173,8 +167,6 @@ DWORD WINAPI ManagementChannel::ThreadMain(void* self) {
 }
 
 void ManagementChannel::Run() {
-  const HANDLE wake[] = {stop_.get(), listening_.get()};
-  if (WaitForMultipleObjects(2, wake, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
   const WinsockUse winsock;
   if (!winsock.ok()) return;
   // Another program that also listens on the port could read the password: the channel then stays shut.

@@ -28,7 +28,7 @@ class ManagementChannel {
   bool Enabled() const { return port_ != 0; }
   // The answer to the daemon's question for the channel's password.
   std::string_view Password() const { return password_.view(); }
-  // A line the daemon printed: the one that says it listens lets the channel connect.
+  // A line the daemon printed (monitor thread): the one that says it listens starts the channel.
   void NoteLine(std::string_view line);
   // Waits at most `ms` for the channel to report a tunnel address; true when there is one.
   bool WaitForAddress(DWORD ms) const;
@@ -41,10 +41,8 @@ class ManagementChannel {
   std::uint16_t port_;
   win::SecretText password_;
   win::UniqueHandle stop_;
-  win::UniqueHandle listening_;
   win::UniqueHandle address_;
   win::UniqueHandle thread_;
-  bool listeningSeen_ = false;
 };
 
 }  // namespace corvix
