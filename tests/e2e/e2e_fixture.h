@@ -19,6 +19,10 @@ namespace e2e {
 
 constexpr const char* kProgramCaption = "Corvix GUI";
 constexpr const char* kConnectedMarker = "Initialization Sequence Completed";
+// Stand-in script lines of today's daemon: its version line, and the line that says the tunnel is up.
+constexpr const char* kTodaysVersionScript =
+    "#fake print 2026-12-16 10:00:00 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n";
+constexpr const char* kConnectedScript = "#fake print 2026-12-16 10:00:05 Initialization Sequence Completed\n";
 // Under HKEY_CURRENT_USER: one key per configuration file holding its saved passwords.
 constexpr const char* kSavedPasswordsKey = "Software\\CorVIX-GUI\\Credentials";
 

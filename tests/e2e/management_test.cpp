@@ -11,9 +11,8 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kVersionLine =
-    "#fake print 2026-12-16 10:00:00 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n";
-constexpr const char* kConnected = "#fake print 2026-12-16 10:00:05 Initialization Sequence Completed\n";
+constexpr const char* kVersionLine = kTodaysVersionScript;
+constexpr const char* kConnected = kConnectedScript;
 
 class ManagementTest : public E2eTest {
  protected:
