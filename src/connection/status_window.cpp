@@ -39,7 +39,7 @@ HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstanc
 
 int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
 
-// "Received: 1.20 MB (3.00 KB/s)    Sent: ..." while the run's channel reports; hidden otherwise.
+// "Received: 1.20 MB (3.00 KB/s)" and "Sent: ..." below it while the run's channel reports; hidden otherwise.
 void UpdateTrafficLine(HWND dialog) {
   HWND line = GetDlgItem(dialog, IDC_TRAFFIC_LINE);
   const TrafficReading traffic = TheTable().records[IndexOfWindow(dialog)].traffic.Read();

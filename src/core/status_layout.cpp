@@ -18,8 +18,8 @@ constexpr int kReconnectLeft = 125;
 constexpr int kHideFromRight = 110;
 constexpr int kButtonGap = 15;
 constexpr int kTrafficGap = 10;             // from Reconnect and from Hide
-constexpr int kTrafficAboveBottom = 25;
-constexpr int kTrafficHeight = 15;
+constexpr int kTrafficAboveBottom = 32;   // two lines beside the buttons, a little taller than they are
+constexpr int kTrafficHeight = 28;
 constexpr int kMinimumLogHeight = 40;
 constexpr int kLogFontTwips = 100;
 

@@ -28,7 +28,8 @@ TEST(StatusLayout, At96DpiTheFiguresAreTheDesignedPixels) {
   EXPECT_EQ(layout.reconnect, (LayoutRect{125, 311, 90, 23}));
   EXPECT_EQ(layout.hide, (LayoutRect{460, 311, 90, 23}));
   // The traffic line fills what the buttons leave, and is gone where they leave nothing.
-  EXPECT_EQ(layout.traffic, (LayoutRect{225, 316, 225, 15}));
+  EXPECT_EQ(layout.traffic, (LayoutRect{225, 309, 225, 28}));
+  EXPECT_LE(layout.log.bottom(), layout.traffic.top);
   EXPECT_FALSE(Overlap(layout.traffic, layout.reconnect) || Overlap(layout.traffic, layout.hide));
   EXPECT_EQ(LayOutStatusWindow(340, 110, 96).traffic.width, 0);
 }
