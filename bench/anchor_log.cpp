@@ -16,10 +16,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "daemon_launch.h"
 #include "daemon_pipes.h"
+#include "flood_daemon.h"
 #include "unique_handle.h"
 
 namespace {
@@ -193,27 +195,9 @@ int main(int argc, char** argv) {
   shared.expected = std::atol(argv[first + 4]);
 
   const double start = Now();
-  UniqueHandle exitEvent(CreateEventA(nullptr, TRUE, FALSE, kExitEventName));
-  corvix::DaemonPipes pipes;
-  if (!exitEvent || !corvix::CreateDaemonPipes(pipes, true, corvix::PipeMessages{1213})) {
-    std::printf("cannot create the event or the pipes\n");
-    return 1;
-  }
-  STARTUPINFOA startup = corvix::DaemonStartupInfo(pipes);
-  std::string commandLine = corvix::ComposeDaemonCommandLine(false, kExitEventName, configFile, "");
-  PROCESS_INFORMATION process = {};
-  if (!corvix::CreateProcessWithStdHandles(daemonExe.c_str(), commandLine.data(),
-                                           NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, configFolder.c_str(), startup,
-                                           process)) {
-    std::printf("cannot start %s (error %lu)\n", daemonExe.c_str(), GetLastError());
-    return 1;
-  }
-  UniqueHandle daemonProcess(process.hProcess);
-  UniqueHandle daemonThread(process.hThread);
-  daemonThread.close();
-  pipes.outputWrite.close();
-  pipes.inputRead.close();
-  pipes.errorWrite.close();
+  std::optional<bench::FloodDaemon> daemon =
+      bench::StartFloodDaemon(daemonExe, configFolder, configFile, kExitEventName);
+  if (!daemon) return 1;
 
   UniqueHandle log(CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -221,9 +205,9 @@ int main(int argc, char** argv) {
     std::printf("cannot open %s\n", logPath.c_str());
     return 1;
   }
-  shared.output = pipes.outputRead.get();
+  shared.output = daemon->pipes.outputRead.get();
   shared.log = log.get();
-  shared.exitEvent = exitEvent.get();
+  shared.exitEvent = daemon->exitEvent.get();
   UniqueHandle reader(CreateThread(nullptr, 0, ReadThread, &shared, 0, nullptr));
   if (!reader) {
     std::printf("cannot start the reader\n");
@@ -234,7 +218,7 @@ int main(int argc, char** argv) {
   } else {
     WaitForSingleObject(reader.get(), INFINITE);
   }
-  WaitForSingleObject(daemonProcess.get(), 10000);
+  WaitForSingleObject(daemon->process.get(), 10000);
   if (shared.finish == 0) {
     std::printf("only %ld of %ld lines arrived\n", shared.lines, shared.expected);
     return 1;

@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "daemon_launch.h"
 #include "daemon_pipes.h"
+#include "flood_daemon.h"
 #include "log_file.h"
 #include "read_daemon_line.h"
 #include "unique_handle.h"
@@ -49,27 +51,9 @@ int main(int argc, char** argv) {
   const long expected = std::atol(argv[5]);
 
   const double start = Now();
-  UniqueHandle exitEvent(CreateEventA(nullptr, TRUE, FALSE, kExitEventName));
-  corvix::DaemonPipes pipes;
-  if (!exitEvent || !corvix::CreateDaemonPipes(pipes, true, corvix::PipeMessages{1213})) {
-    std::printf("cannot create the event or the pipes\n");
-    return 1;
-  }
-  STARTUPINFOA startup = corvix::DaemonStartupInfo(pipes);
-  std::string commandLine = corvix::ComposeDaemonCommandLine(false, kExitEventName, configFile, "");
-  PROCESS_INFORMATION process = {};
-  if (!corvix::CreateProcessWithStdHandles(daemonExe.c_str(), commandLine.data(),
-                                           NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, configFolder.c_str(), startup,
-                                           process)) {
-    std::printf("cannot start %s (error %lu)\n", daemonExe.c_str(), GetLastError());
-    return 1;
-  }
-  UniqueHandle daemonProcess(process.hProcess);
-  UniqueHandle daemonThread(process.hThread);
-  daemonThread.close();
-  pipes.outputWrite.close();
-  pipes.inputRead.close();
-  pipes.errorWrite.close();
+  std::optional<bench::FloodDaemon> daemon =
+      bench::StartFloodDaemon(daemonExe, configFolder, configFile, kExitEventName);
+  if (!daemon) return 1;
 
   corvix::LogFile log;
   if (!log.Open(logPath, false)) {
@@ -81,17 +65,17 @@ int main(int argc, char** argv) {
   long lines = 0;
   double firstLine = 0;
   double finish = 0;
-  while (corvix::ReadDaemonLine(pipes.outputRead.get(), buffer, line, nullptr) == corvix::ReadResult::Line) {
+  while (corvix::ReadDaemonLine(daemon->pipes.outputRead.get(), buffer, line, nullptr) == corvix::ReadResult::Line) {
     if (line.empty()) continue;
     log.WriteLine(line);
     if (firstLine == 0) firstLine = Now();
     if (++lines == expected) {
       finish = Now();
-      SetEvent(exitEvent.get());
+      SetEvent(daemon->exitEvent.get());
     }
   }
   log.Close();
-  WaitForSingleObject(daemonProcess.get(), 10000);
+  WaitForSingleObject(daemon->process.get(), 10000);
   if (finish == 0) {
     std::printf("only %ld of %ld lines arrived\n", lines, expected);
     return 1;
