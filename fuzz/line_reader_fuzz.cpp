@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int guard = 0; guard < 100000; ++guard) {
     const corvix::ReadResult result = corvix::ReadNextLine(buffer, line, read, offer);
     if (result != corvix::ReadResult::Line) break;
-    FUZZ_ASSERT(line.size() <= corvix::kMaxDaemonLine);
+    FUZZ_ASSERT(line.size() <= corvix::kMaxWholeLine);
     FUZZ_ASSERT(line.find('\n') == std::string::npos);
   }
-  FUZZ_ASSERT(buffer.CarryOver().size() <= corvix::kMaxDaemonLine);
+  FUZZ_ASSERT(buffer.CarryOver().size() <= corvix::kMaxWholeLine);
   return 0;
 }

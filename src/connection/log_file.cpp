@@ -10,7 +10,7 @@ bool LogFile::Open(const std::string& path, bool append) {
   return file_.valid();
 }
 
-void LogFile::WriteLine(const std::string& line) {
+void LogFile::WriteLine(std::string_view line) {
   if (!file_.valid()) return;
   record_.assign(line).append("\r\n");
   DWORD written = 0;

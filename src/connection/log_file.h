@@ -1,6 +1,7 @@
 #pragma once
 // A connection's log file: every daemon line as received, followed by CR LF, written straight through.
 #include <string>
+#include <string_view>
 
 #include "unique_handle.h"
 
@@ -10,7 +11,7 @@ class LogFile {
  public:
   // Opens for appending (created when missing) or truncates; false when it cannot be opened.
   bool Open(const std::string& path, bool append);
-  void WriteLine(const std::string& line);
+  void WriteLine(std::string_view line);
   void Close() { file_.reset(); }
 
  private:

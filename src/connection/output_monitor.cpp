@@ -27,6 +27,7 @@
 #include "run_handles.h"
 #include "run_events.h"
 #include "run_lifecycle.h"
+#include "sent_answers.h"
 #include "status_window.h"
 #include "text.h"
 #include "tray_state.h"
@@ -104,6 +105,9 @@ void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verd
       record.failed_attempts.fetch_add(1);
       record.auth_failed = 1;
       record.restart = true;
+      // A daemon that reads its secret again by itself (from a file) is refused without ever asking: the
+      // run ends here once the attempts are used up, before the server sees another.
+      if (AttemptsUsedUp(record, TheSettings().passphrase_attempts_value)) SignalRunExit(record, ticket.run);
       break;
     case RunAction::StopExpired:
       StopConnection(index);
@@ -156,7 +160,7 @@ void RestartWithoutChannel(RunTicket ticket) {
 
 // A line that moves the state on is offered to the new state too; each state reads the line as it found it.
 void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& found, RunLines& run,
-                const PromptSession& prompts) {
+                PromptSession& prompts) {
   if (!found.Any() && run.markerScanned) return;  // nothing in it for any state
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
@@ -173,6 +177,7 @@ void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& foun
       continue;
     }
     const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker, found);
+    if (verdict.keyPasswordReason || verdict.keyPasswordSummary) prompts.NoteKeyRefused();
     const bool countedFailure = run.failures.Count(verdict, prompts.Attempt());
     for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
       Carry(ticket, NextAction(state, event), verdict, run.channel);
@@ -274,9 +279,15 @@ void MonitorRun(RunTicket ticket) {
     // The daemon went on past any prompt (a look first: a store on every line of a flood costs more).
     if (record.unanswered_prompt.load(std::memory_order_relaxed)) record.unanswered_prompt = false;
     if (line.empty()) continue;
-    log.WriteLine(line);
-    QueueLogLine(index, line);
-    const LineTexts found = FindLineTexts(line);
+    // Text longer than any line of the daemon is logged as it came; nothing in it is the daemon's word.
+    const bool whole = buffer.LastLineWhole();
+    const LineTexts found = whole ? FindLineTexts(line) : LineTexts();
+    if (RepeatsSentAnswer(found)) HideSentAnswers(line);
+    ForEachShownPiece(line, [&log, index](std::string_view piece) {
+      log.WriteLine(piece);
+      QueueLogLine(index, piece);
+    });
+    if (!whole) continue;
     if (found.Has(LineText::DynamicChallenge) || found.Has(LineText::InfoCommandPushed)) prompts.NoteLine(line);
     if (found.Has(LineText::Management)) channel->NoteLine(line);
     HandleLine(ticket, line, found, runLines, prompts);

@@ -48,8 +48,7 @@ bool PromptSession::StopRequested() const {
 }
 
 bool PromptSession::AttemptsUsedUp() const {
-  const ConnectionRecord& record = RecordOf(index_);
-  return record.auth_failed.load() != 0 && record.failed_attempts.load() >= TheSettings().passphrase_attempts_value;
+  return corvix::AttemptsUsedUp(RecordOf(index_), TheSettings().passphrase_attempts_value);
 }
 
 void PromptSession::Settle(PromptOutcome outcome) {
@@ -78,7 +77,12 @@ void PromptSession::AnswerPassphrase(PromptKind kind) {
   // An empty answer to the PEM prompt keeps its CR LF; every other empty answer is a bare line feed.
   const std::string_view emptyAnswer = kind == PromptKind::PemPassphrase ? kLineEnd : kEmptyAnswer;
   SecretText passphrase;
-  if (!StopRequested() && TakeSavedPassphrase(index_, passphrase, rules_.limit)) {
+  if (passphraseHeld_) {
+    // The daemon forgets the pass phrase whenever the server refuses a password: the key took this one in
+    // this run, so it is given again without asking.
+    passphrase.Assign(heldPassphrase_.view());
+    last_ = PromptOutcome::Answered;
+  } else if (!StopRequested() && TakeSavedPassphrase(index_, passphrase, rules_.limit)) {
     last_ = PromptOutcome::Answered;
   } else {
     SaveOffer save;
@@ -86,7 +90,16 @@ void PromptSession::AnswerPassphrase(PromptKind kind) {
     Settle(outcome);
     NoteTypedAnswer(index_, SecretKind::Passphrase, save.Ticked(outcome), passphrase.view());
   }
+  if (last_ == PromptOutcome::Answered && !passphrase.empty()) {
+    heldPassphrase_.Assign(passphrase.view());
+    passphraseHeld_ = true;
+  }
   Send(passphrase.view(), 1520, emptyAnswer);
+}
+
+void PromptSession::NoteKeyRefused() {
+  passphraseHeld_ = false;
+  heldPassphrase_.Wipe();
 }
 
 void PromptSession::AnswerUsername() {

@@ -5,6 +5,7 @@
 // the answer goes to the daemon as one line, and the text is emptied so that the question is neither logged
 // nor shown. What the run holds (a password typed with the user name, a challenge's answer) is wiped when
 // the run ends. Cancel ends the run, and a run that used up its attempts inside one daemon is ended too.
+// A pass phrase the key took is given again when the daemon asks for it once more in the same run.
 #include <cstddef>
 #include <string_view>
 
@@ -31,6 +32,9 @@ class PromptSession {
   // A line of the run's output: a server's challenge is remembered for its question, a sign-in in the
   // browser is opened there.
   void NoteLine(std::string_view line);
+
+  // The key refused the pass phrase given last: the next question for it is asked again.
+  void NoteKeyRefused();
 
   // The channel is gone: its question is no longer answered from it.
   void ForgetChannel() { channel_ = nullptr; }
@@ -63,6 +67,8 @@ class PromptSession {
   std::optional<DynamicChallenge> dynamic_;
   win::SecretText heldPassword_;
   win::SecretText heldChallengeAnswer_;
+  win::SecretText heldPassphrase_;  // the pass phrase given last, until the key refuses it
+  bool passphraseHeld_ = false;
   bool passwordHeld_ = false;
   bool challengeHeld_ = false;
   PromptOutcome last_ = PromptOutcome::Answered;

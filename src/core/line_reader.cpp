@@ -5,22 +5,28 @@
 
 namespace corvix {
 
-DaemonLineBuffer::DaemonLineBuffer() : bytes_(kMaxDaemonLine + kDaemonReadBlock, '\0') {}
+DaemonLineBuffer::DaemonLineBuffer() : bytes_(kMaxWholeLine + kDaemonReadBlock, '\0') {}
 
 bool DaemonLineBuffer::TakeLine(std::string& line) {
   const char* begin = bytes_.data() + start_;
   const std::size_t size = end_ - start_;
-  const std::size_t searched = std::min(size, kMaxDaemonLine);
+  // The line end of the longest whole line stands just behind it.
+  const std::size_t searched = std::min(size, kMaxWholeLine + 1);
   const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', searched));
   if (lineFeed) {
     std::size_t length = static_cast<std::size_t>(lineFeed - begin);
     start_ += length + 1;
     if (length > 0 && begin[length - 1] == '\r') --length;
     line.assign(begin, length);
-  } else if (size >= kMaxDaemonLine) {
-    // A full line without a line end is taken whole, so reading can go on.
-    start_ += kMaxDaemonLine;
-    line.assign(begin, kMaxDaemonLine);
+    lastWhole_ = !insideLongText_;
+    insideLongText_ = false;
+  } else if (size > kMaxWholeLine) {
+    // Text this long without a line end is taken as it is, so reading can go on; its pieces, up to the
+    // line end that closes it, are no lines of the daemon's.
+    start_ += kMaxWholeLine;
+    line.assign(begin, kMaxWholeLine);
+    lastWhole_ = false;
+    insideLongText_ = true;
   } else {
     return false;
   }
@@ -47,7 +53,7 @@ void DaemonLineBuffer::Append(std::string_view bytes) {
 ReadResult ReadNextLine(DaemonLineBuffer& buffer, std::string& line, const ReadChunk& read,
                         const OfferUnfinished& offerUnfinished) {
   while (!buffer.TakeLine(line)) {
-    if (offerUnfinished && !buffer.CarryOver().empty()) offerUnfinished(buffer);
+    if (offerUnfinished && buffer.AtLineStart() && !buffer.CarryOver().empty()) offerUnfinished(buffer);
     std::size_t got = 0;
     const ReadResult result = read(buffer.ReadSpace(), DaemonLineBuffer::ReadRoom(), got);
     if (result != ReadResult::Line) return result;

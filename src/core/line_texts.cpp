@@ -36,6 +36,8 @@ constexpr std::array<std::string_view, kTextCount> kTexts = {
     "Notified TAP-Windows driver to set a DHCP IP",
     "Info command was pushed by server ('",
     "MANAGEMENT: ",
+    "cr-response ",
+    "CR_RESPONSE,",
 };
 static_assert(kTextCount <= 32, "one bit per text");
 

@@ -31,6 +31,8 @@ enum class LineText : unsigned {
   AssignedIpTapWindows,
   InfoCommandPushed,
   Management,  // the daemon's lines about its management channel (listening, or its port taken)
+  TextAnswerCommand,  // the management command that answers a server's text question, as the daemon logs it
+  TextAnswerMessage,  // the control message that carries that answer to the server
   Count
 };
 

@@ -48,6 +48,7 @@ ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view
   // A daemon that asks again in the same run restarts its sign-in after the server's refusal.
   verdict.passwordSummary = found.Has(T::AuthFailureRestart);
   verdict.challenge = found.Has(T::DynamicChallenge);
+  verdict.signInRestarts = HasAny(found, {T::KeyPasswordRestart, T::AuthFailureRestart});
   // Any form of the control message: "AUTH_FAILED" alone or with ",<reason>" after it.
   const bool otherFailure = HasAny(found, {T::AuthFailedMessage, T::AuthFailedControl, T::AuthUsernameEmpty});
   verdict.authenticationFailure = verdict.keyPasswordReason || verdict.keyPasswordSummary || verdict.passwordSummary ||
@@ -60,10 +61,11 @@ ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view
 }
 
 bool AuthenticationFailureTally::Count(const ConnectingLineVerdict& verdict, unsigned attempt) {
-  if (attempt != attempt_) {
+  if (attempt != attempt_ || restarted_) {
     *this = AuthenticationFailureTally();
     attempt_ = attempt;
   }
+  restarted_ = verdict.signInRestarts;
   if (verdict.challenge) {
     challenged_ = true;
     return false;

@@ -17,6 +17,7 @@ struct ConnectingLineVerdict {
   bool keyPasswordSummary = false;     // the daemon's own word that the key did not open
   bool passwordSummary = false;        // the daemon restarts its sign-in after a refused password
   bool challenge = false;              // the server asks a question (CRV1): no failure, a step of sign-in
+  bool signInRestarts = false;         // the daemon restarts after a refusal, to read its secrets again
   bool certificateExpired = false;
   bool certificateNotYetValid = false;
   std::optional<std::string> assignedIp;  // set when the line announces the DHCP address (may be empty)
@@ -29,7 +30,8 @@ ConnectingLineVerdict ReadConnectingLine(std::string_view line, std::string_view
 
 // The failures of one run. A wrong answer is one failure, though a daemon names it on several lines: the TLS
 // library's reason, then its own summary, then the restart it makes when it asks again in the same run.
-// Every answered prompt begins a new attempt (`attempt` counts them).
+// Every answered prompt begins a new attempt (`attempt` counts them), and so does every such restart: a
+// secret the daemon reads again from a file comes without a prompt, and each refusal of it counts.
 class AuthenticationFailureTally {
  public:
   // True when the line adds a failure to the record's count.
@@ -40,6 +42,7 @@ class AuthenticationFailureTally {
   bool keyCounted_ = false;
   bool passwordCounted_ = false;
   bool challenged_ = false;
+  bool restarted_ = false;  // the last line restarted the sign-in: the next one belongs to a new attempt
 };
 
 bool IsRouteAddLine(std::string_view line);    // "route ADD "

@@ -195,4 +195,8 @@ bool SettleFailedRun(ConnectionRecord& record, RunId run) {
   return true;
 }
 
+bool AttemptsUsedUp(const ConnectionRecord& record, int allowedAttempts) {
+  return record.auth_failed.load() != 0 && record.failed_attempts.load() >= allowedAttempts;
+}
+
 }  // namespace corvix

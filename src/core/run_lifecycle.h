@@ -89,6 +89,9 @@ bool MarkRunConnected(ConnectionRecord& record, RunId run, ConnectionState from)
 // `restartAllowed` (the program is ending) a restart becomes Closed.
 RunEnd EndRun(ConnectionRecord& record, RunId run, int allowedAttempts, bool restartAllowed);
 
+// The run's refused answers have used up its attempts: the daemon is not to try again within the run.
+bool AttemptsUsedUp(const ConnectionRecord& record, int allowedAttempts);
+
 // After the failure message of a run that failed to (re)connect: Disconnected, unless a newer run has
 // started meanwhile. True when the record was settled.
 bool SettleFailedRun(ConnectionRecord& record, RunId run);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "daemon_message.h"
 #include "text.h"
 
 namespace corvix {
@@ -112,9 +113,10 @@ bool IsWebAddress(std::string_view url) {
 
 std::optional<std::string> ParseSignInUrl(std::string_view line) {
   constexpr std::string_view kPushed = "Info command was pushed by server ('";
-  const std::size_t at = line.find(kPushed);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view info = line.substr(at + kPushed.size());
+  // Only the daemon's own message: the same words inside other text (a certificate's subject) are not it.
+  std::string_view info = DaemonMessageOf(line);
+  if (!StartsWith(info, kPushed)) return std::nullopt;
+  info.remove_prefix(kPushed.size());
   if (info.size() < 2 || info.substr(info.size() - 2) != "')") return std::nullopt;
   info.remove_suffix(2);
   std::string_view url;

@@ -17,7 +17,7 @@ struct StaticChallenge {
 // What a configuration says about sign-in.
 struct SignInOptions {
   std::optional<StaticChallenge> staticChallenge;
-  bool setsAuthRetry = false;  // an `auth-retry` line of its own: the program then adds none
+  bool setsAuthRetry = false;   // an `auth-retry` line of its own: the program then adds none
   bool setsManagement = false;  // a management channel of its own: the program then opens none
 };
 
@@ -36,8 +36,9 @@ struct DynamicChallenge {
 std::optional<DynamicChallenge> ParseDynamicChallenge(std::string_view line);
 
 // The address of a sign-in in the browser pushed by the server ("OPEN_URL:<url>" or
-// "WEB_AUTH:<flags>:<url>" in the daemon's "Info command was pushed by server ('...')" line). Only http and
-// https addresses are taken: anything else could make the shell open a file or start a program.
+// "WEB_AUTH:<flags>:<url>" in the daemon's "Info command was pushed by server ('...')" line, where the
+// daemon's message begins after the time stamp, up to the line's end). Only http and https addresses are taken:
+// anything else could make the shell open a file or start a program.
 std::optional<std::string> ParseSignInUrl(std::string_view line);
 bool IsWebAddress(std::string_view url);
 

@@ -89,18 +89,18 @@ TEST(ReadNextLine, SplitsReadsIntoLinesAndAnswersPrompts) {
       {"only one CR is removed", {"a\r\r\n"}, {"a\r"}, {}},
       {"a CR inside stays", {"mid\rdle\n"}, {"mid\rdle"}, {}},
       {"NUL bytes stay in their line", {"a\0b\r\n\0\n"s}, {"a\0b"s, "\0"s}, {}},
-      // A full line is taken before its line end, which then ends an empty line.
-      {"a 1023-character line", {line1023 + "\r\nafter\n"}, {line1023, "", "after"}, {}},
+      // Lines longer than the log takes are read whole: what is looked for in them is never found in a piece.
+      {"a 1023-character line", {line1023 + "\r\nafter\n"}, {line1023, "after"}, {}},
       {"a 1023-character line over three reads",
        {line1023.substr(0, 500), line1023.substr(500, 500), line1023.substr(1000) + "\n"},
-       {line1023, ""},
+       {line1023},
        {}},
       {"a 1022-character line", {std::string(1022, 'z') + "\n"}, {std::string(1022, 'z')}, {}},
       {"a 5000-character line",
        {line5000.substr(0, 3000), line5000.substr(3000) + "\r\nnext\r\n"},
-       {line5000.substr(0, 1023), line5000.substr(1023, 1023), line5000.substr(2046, 1023), line5000.substr(3069, 1023),
-        line5000.substr(4092), "next"},
+       {line5000, "next"},
        {}},
+      {"the longest whole line", {std::string(kMaxWholeLine, 'w') + "\n"}, {std::string(kMaxWholeLine, 'w')}, {}},
       {"a prompt that arrives in three pieces",
        {"Enter Au", "th Usern", "ame:", "\r\nnext\r\n"},
        {"", "next"},
@@ -188,6 +188,49 @@ TEST(ReadNextLine, AnEmptyOrOversizedReadIsAFailure) {
       return ReadResult::Line;
     };
     EXPECT_EQ(ReadNextLine(buffer, line, read, {}), ReadResult::Failed) << reported;
+  }
+}
+
+// Text longer than any line of the daemon comes out in pieces, each marked as no whole line, up to and with the
+// piece its line end closes; unfinished text inside it is no question either.
+TEST(ReadNextLine, TextLongerThanAnyDaemonLineComesInMarkedPieces) {
+  const std::string longText = std::string(kMaxWholeLine, 'x') + "Enter Auth Password:";
+  FakePipe pipe({longText, "')\r\nInitialization Sequence Completed\r\n"});
+  DaemonLineBuffer buffer;
+  std::vector<std::pair<std::string, bool>> lines;
+  std::vector<std::string> offered;
+  const ReadChunk read = [&pipe](char* into, std::size_t room, std::size_t& got) { return pipe.Read(into, room, got); };
+  const OfferUnfinished offer = [&offered](DaemonLineBuffer& unfinished) {
+    offered.emplace_back(unfinished.CarryOver());
+  };
+  std::string line;
+  while (ReadNextLine(buffer, line, read, offer) == ReadResult::Line) lines.emplace_back(line, buffer.LastLineWhole());
+  const std::vector<std::pair<std::string, bool>> expected = {{std::string(kMaxWholeLine, 'x'), false},
+                                                              {"Enter Auth Password:')", false},
+                                                              {"Initialization Sequence Completed", true}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(offered.empty());
+}
+
+// The log and the window take a long line in pieces of 1023 characters.
+TEST(ForEachShownPiece, CutsLongLinesForTheLog) {
+  const std::string line5000 = std::string(1023, 'a') + std::string(1023, 'b') + std::string(1023, 'c') +
+                               std::string(1023, 'd') + std::string(908, 'e');
+  const struct {
+    std::string line;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"short", {"short"}},
+      {std::string(1023, 'y'), {std::string(1023, 'y')}},
+      {std::string(1024, 'y'), {std::string(1023, 'y'), "y"}},
+      {line5000,
+       {line5000.substr(0, 1023), line5000.substr(1023, 1023), line5000.substr(2046, 1023), line5000.substr(3069, 1023),
+        line5000.substr(4092)}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> pieces;
+    ForEachShownPiece(c.line, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    EXPECT_EQ(pieces, c.pieces) << c.line.size();
   }
 }
 

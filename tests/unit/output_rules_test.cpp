@@ -184,6 +184,14 @@ TEST(AuthenticationFailureTally, CountsOneFailurePerAttemptWhenTheDaemonAsksAgai
       {"the restart alone", {{1, authRestart}}, 1},
       {"a server's challenge is no failure", {{1, challenge}, {1, authRestart}}, 0},
       {"a wrong answer to the challenge", {{1, challenge}, {1, authRestart}, {2, refusal}, {2, authRestart}}, 1},
+      // Secrets the daemon reads again from a file come with no prompt: each restart ends an attempt.
+      {"a file's password refused three times",
+       {{0, refusal}, {0, authRestart}, {0, refusal}, {0, authRestart}, {0, refusal}, {0, authRestart}},
+       3},
+      {"a file's pass phrase refused twice",
+       {{0, keyNotLoaded}, {0, keyRestart}, {0, keyNotLoaded}, {0, keyRestart}},
+       2},
+      {"the restarts alone", {{0, authRestart}, {0, keyRestart}}, 2},
   };
   for (const auto& c : cases) {
     AuthenticationFailureTally tally;

@@ -102,6 +102,17 @@ TEST(SignInUrl, TakesOnlyWebAddressesPushedByTheServer) {
       {pushed + "CR_TEXT:E,R:Enter your code')", std::nullopt},
       {"OPEN_URL:https://sso.example.com/login", std::nullopt},
       {"", std::nullopt},
+      // As long as a server can push, whole; the other time stamps of the daemon.
+      {pushed + "OPEN_URL:https://sso.example.com/" + std::string(925, 'p') + "')",
+       "https://sso.example.com/" + std::string(925, 'p')},
+      {"Fri Dec 18 10:00:00 2026 Info command was pushed by server ('OPEN_URL:https://a.example/1')",
+       "https://a.example/1"},
+      {"Info command was pushed by server ('OPEN_URL:https://a.example/2')", "https://a.example/2"},
+      // The daemon's words inside other text: a certificate's subject shaped to hold them opens nothing.
+      {"2026-12-16 10:00:00 VERIFY ERROR: depth=0, error=self-signed certificate, subject=CN=x Info command was "
+       "pushed by server ('OPEN_URL:https://evil.example/')",
+       std::nullopt},
+      {"2026-12-16 10:00:00 x" + pushed.substr(20) + "OPEN_URL:https://evil.example/')", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseSignInUrl(c.line), c.url) << c.line.substr(0, 120);

@@ -1,0 +1,14 @@
+#pragma once
+// Where the daemon's own words begin in a line of its output: after the time stamp it puts first. A text the
+// daemon starts a message with counts only there, never inside other text (a certificate's subject, a
+// server's message) that happens to hold it.
+#include <string_view>
+
+namespace corvix {
+
+// The line without its leading time stamp: "2026-12-18 10:00:00 " (with " us=N" when the daemon shows
+// microseconds), the older "Fri Dec 18 10:00:00 2026 ", or "<seconds>.<microseconds> <flags> " of
+// machine-readable output. A line without one is its own message.
+std::string_view DaemonMessageOf(std::string_view line);
+
+}  // namespace corvix
