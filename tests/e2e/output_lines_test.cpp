@@ -104,3 +104,38 @@ TEST_F(OutputLinesTest, ANulByteDoesNotCutTheBatch) {
 
 }  // namespace
 }  // namespace e2e
+
+// What the program acts on counts only in the daemon's own whole lines: a line longer than the log's 1023
+// characters whose second piece holds a sign-in page (a certificate's subject can be shaped so) opens nothing,
+// while the log still takes it in pieces. The answer to a server's text question, which the daemon repeats at
+// verb 3, is hidden in the log and the window.
+TEST_F(OutputLinesTest, OnlyTheDaemonsWholeLinesCountAndRepeatedAnswersAreHidden) {
+  const std::string shaped = "2026-12-18 10:00:00 VERIFY ERROR: depth=0, error=self-signed certificate, subject=CN=" +
+                             std::string(1000, 'x') +
+                             " Info command was pushed by server ('OPEN_URL:https://evil.example/login')";
+  install_.WriteConfig("a.ovpn", std::string(kTodaysVersionScript) + "#fake print " + shaped +
+                                     "\n"
+                                     "#fake print 2026-12-18 10:00:01 MANAGEMENT: CMD 'cr-response MTIzNDU2'\n"
+                                     "#fake print 2026-12-18 10:00:01 SENT CONTROL [tier-server]: "
+                                     "'CR_RESPONSE,MTIzNDU2' (status=1)\n"
+                                     "#fake print 2026-12-18 10:00:02 after\n"
+                                     "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = Connect(0, "a");
+  ASSERT_TRUE(status.Exists()) << ErrorSummary();
+  std::vector<std::string> logged;
+  ASSERT_TRUE(WaitUntil([&] {
+    logged = SplitAtLineFeeds(install_.LogBytes("a"));
+    return !logged.empty() && logged.back() == "2026-12-18 10:00:02 after\r";
+  })) << ErrorSummary();
+  EXPECT_NE(status.StateLine(), "Current State: Waiting for sign-in in the web browser");
+  const std::vector<std::string> expected = {
+      shaped.substr(0, 1023) + "\r", shaped.substr(1023) + "\r",
+      "2026-12-18 10:00:01 MANAGEMENT: CMD 'cr-response [...]'\r",
+      "2026-12-18 10:00:01 SENT CONTROL [tier-server]: 'CR_RESPONSE,[...]' (status=1)\r",
+      "2026-12-18 10:00:02 after\r"};
+  EXPECT_EQ(std::vector<std::string>(logged.end() - 5, logged.end()), expected);
+  EXPECT_TRUE(WaitUntil([&] { return status.LogText().find("after") != std::string::npos; }));
+  EXPECT_EQ(status.LogText().find("MTIzNDU2"), std::string::npos);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
+}

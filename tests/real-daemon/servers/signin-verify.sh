@@ -5,6 +5,7 @@
 #            answered once, right or wrong
 #   browser  the password, then deferred: the client is sent to a web page, and the tier's "approve
 #            <session>" request writes 1 into the control file saved under that session
+#   longpage as browser, with a page address of 957 characters (about the most a server can push)
 #   crtext   the password, then deferred with a text question (CR_TEXT) over the client's management
 #            channel; signin-crresponse.sh checks the answer (the code) and approves the session
 #   any      SIGNIN_UTF8_USER with SIGNIN_UTF8_PASSWORD: names and passwords go as UTF-8 bytes
@@ -42,12 +43,19 @@ case "$user" in
         ;;
     esac
     ;;
-  browser)
+  browser | longpage)
     [ "$password" = "$SIGNIN_PASSWORD" ] || exit 1
     session=$(new_id)
     printf '%s\n' "$auth_control_file" >"$SIGNIN_FOLDER/sessions/$session"
+    url="$SIGNIN_URL?session=$session"
+    if [ "$user" = longpage ]; then
+      # A path of its own before the page, so that the whole address is 957 characters long.
+      base=${SIGNIN_URL%/approve}
+      padding=$(printf '%*s' $((957 - ${#url} - 1)) '' | tr ' ' 'p')
+      url="$base/$padding/approve?session=$session"
+    fi
     # Time-out, the method the client must have announced (IV_SSO), the text pushed as INFO_PRE.
-    printf '60\nopenurl\nOPEN_URL:%s?session=%s\n' "$SIGNIN_URL" "$session" >"$auth_pending_file"
+    printf '60\nopenurl\nOPEN_URL:%s\n' "$url" >"$auth_pending_file"
     exit 2
     ;;
   crtext)
