@@ -102,17 +102,14 @@ TEST_F(OutputLinesTest, ANulByteDoesNotCutTheBatch) {
                                              "Tue Dec 15 10:00:01 2026 Initialization Sequence Completed"}));
 }
 
-}  // namespace
-}  // namespace e2e
-
 // What the program acts on counts only in the daemon's own whole lines: a line longer than the log's 1023
 // characters whose second piece holds a sign-in page (a certificate's subject can be shaped so) opens nothing,
 // while the log still takes it in pieces. The answer to a server's text question, which the daemon repeats at
 // verb 3, is hidden in the log and the window.
 TEST_F(OutputLinesTest, OnlyTheDaemonsWholeLinesCountAndRepeatedAnswersAreHidden) {
-  const std::string shaped = "2026-12-18 10:00:00 VERIFY ERROR: depth=0, error=self-signed certificate, subject=CN=" +
-                             std::string(1000, 'x') +
-                             " Info command was pushed by server ('OPEN_URL:https://evil.example/login')";
+  const std::string shaped =
+      "2026-12-18 10:00:00 VERIFY ERROR: depth=0, error=self-signed certificate, subject=CN=" + std::string(1000, 'x') +
+      " Info command was pushed by server ('OPEN_URL:https://evil.example/login')";
   install_.WriteConfig("a.ovpn", std::string(kTodaysVersionScript) + "#fake print " + shaped +
                                      "\n"
                                      "#fake print 2026-12-18 10:00:01 MANAGEMENT: CMD 'cr-response MTIzNDU2'\n"
@@ -139,3 +136,6 @@ TEST_F(OutputLinesTest, OnlyTheDaemonsWholeLinesCountAndRepeatedAnswersAreHidden
   EXPECT_EQ(status.LogText().find("MTIzNDU2"), std::string::npos);
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
+
+}  // namespace
+}  // namespace e2e

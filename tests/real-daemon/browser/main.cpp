@@ -1,5 +1,6 @@
 // tierbrowser.exe: the real-daemon tier's web browser, registered in its Wine prefix for http and https.
 //   tierbrowser.exe <control folder> <url>
+//   tierbrowser.exe <url>        (the control folder in "<this program>.control")
 // It appends the URL to browser.record in the control folder and, for a sign-in page of the tier
 // (".../approve?session=<id>"), asks the tier's watcher to approve that session, as a user signing in would.
 // While hold-sign-in exists in the control folder it waits first, so a scenario can look at the program
@@ -117,11 +118,21 @@ bool RequestApproval(const fs::path& control, const std::string& session) {
 
 }  // namespace
 
+// The control folder: the first argument, or else the one line of "<this program>.control" beside it.
+fs::path ControlFolder(const std::vector<std::wstring>& arguments) {
+  if (arguments.size() == 3) return arguments[1];
+  std::ifstream in(fs::path(arguments[0] + L".control"));
+  std::string folder;
+  std::getline(in, folder);
+  return fs::path(folder);
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<std::wstring> arguments = Arguments();
-  if (arguments.size() != 3) return 2;
-  const fs::path control = arguments[1];
-  const std::string url = Utf8(arguments[2]);
+  if (arguments.size() != 2 && arguments.size() != 3) return 2;
+  const fs::path control = ControlFolder(arguments);
+  if (control.empty()) return 2;
+  const std::string url = Utf8(arguments.back());
   if (!AppendLine(control / "browser.record", url + "\r\n")) return 3;
   const std::string session = SessionOf(url);
   if (session.empty()) return 0;
