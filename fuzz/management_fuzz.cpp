@@ -1,7 +1,10 @@
 // What the daemon's management channel sends, split into lines as the channel reads it, and each line as
-// counters, a state, a text question; the totals kept from the counters never go back.
+// counters, a state, a text question, a sign-in page, the channel's sign-on; the totals kept from the
+// counters never go back, and a sign-in page is always a web address.
+#include "channel_sign_on.h"
 #include "fuzz_input.h"
 #include "management_lines.h"
+#include "sign_in.h"
 #include "remote_command.h"
 #include "traffic.h"
 
@@ -13,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t now = 0;
   std::uint64_t lastReceived = 0;
   std::uint64_t lastSent = 0;
+  corvix::ChannelSignOn signOn;
   splitter.Add(text, [&](std::string_view line) {
+    (void)signOn.TakeLine(line);
     FUZZ_ASSERT(line.size() <= corvix::kMaxChannelLine);
     if (auto count = corvix::ParseByteCount(line)) {
       meter.Sample(*count, now += 1000);
@@ -29,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_ASSERT(state->ipv4.find(':') == std::string::npos);
     }
     if (auto challenge = corvix::ParseTextChallenge(line)) FUZZ_ASSERT(challenge->text.size() < line.size());
-    (void)corvix::IsManagementListening(line, 52000);
+    if (auto url = corvix::ParseSignInPage(line)) FUZZ_ASSERT(corvix::IsWebAddress(*url));
+    (void)corvix::IsHoldRequest(line);
     (void)corvix::DecodeStatsReply(line);
   });
+  (void)signOn.TakePending(splitter.Pending());
   FUZZ_ASSERT(corvix::Base64(text).size() == (text.size() + 2) / 3 * 4);
   return 0;
 }

@@ -94,13 +94,15 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   const std::optional<std::string> proxy = TheConnectionHooks().composeProxyArguments(index, run);
   if (!proxy) return false;
   const bool older = TheTable().older_daemon.load() == 1;
-  const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry);
   // A current daemon gets a management channel of the program's own, unless the configuration opens one
-  // or the daemon could not listen for it in the run this one restarts.
+  // or the channel could not be opened in the run this one restarts.
   const bool channel = !older && !record.sign_in.setsManagement && !record.management_refused.load();
   const std::uint16_t port = channel ? FreeLoopbackPort() : 0;
   record.management_port = port;
   const std::string management = port != 0 ? ManagementArguments(port) : std::string();
+  // The server is told only of the sign-in methods this run can take.
+  const SignInReach reach{port != 0, PrintsPushedInfo(record.sign_in)};
+  const std::string signIn = older ? std::string() : SignInArguments(record.sign_in.setsAuthRetry, reach);
   std::string commandLine =
       ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + management + *proxy);
   DaemonPipes pipes;

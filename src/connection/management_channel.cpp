@@ -2,14 +2,18 @@
 
 #include <ntsecapi.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
+#include "channel_sign_on.h"
 #include "connection_stop.h"
 #include "globals.h"
 #include "loopback_socket.h"
 #include "management_lines.h"
 #include "prompt_dialogs.h"
+#include "run_handles.h"
+#include "sign_in_browser.h"
 #include "status_window.h"
 
 namespace corvix {
@@ -20,15 +24,31 @@ namespace {
 
 constexpr std::size_t kPasswordBytes = 24;
 constexpr std::size_t kReceiveChunk = 4096;
+// The daemon listens a moment after it read its password; until then a connection is refused at once, and
+// is tried again after a pause that doubles, up to this long after the channel began.
+constexpr DWORD kListenWaitMs = 10000;
+constexpr DWORD kFirstConnectPauseMs = 25;
+constexpr DWORD kLongestConnectPauseMs = 400;
+constexpr DWORD kConnectWaitMs = 2000;
+// The daemon asks for the password as it accepts, and answers it at once: far less than this.
+constexpr DWORD kAnswerWaitMs = 3000;
+// Attempts to open the channel before the run goes on without one, and the pause between two.
+constexpr int kAttempts = 3;
+constexpr DWORD kRetryPauseMs = 500;
 // What the channel asks for once the daemon took its password: the counters every two seconds (often
 // enough for the window's rates, and half the wake-ups of every second at rest), state changes as they
-// come, and the state reached so far.
-constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\n";
+// come, the state reached so far, and no hold at the daemon's later restarts, which a channel gone by then
+// could not release.
+constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\n";
+constexpr std::string_view kHoldRelease = "hold release\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+
+using S = ConnectionState;
 
 ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 
 // A fresh password for each run, from the system's random source; never written anywhere but the daemon's
-// input.
+// input and the channel.
 void MakePassword(SecretText& password) {
   std::array<unsigned char, kPasswordBytes> random{};
   if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) return;
@@ -48,38 +68,42 @@ DWORD DaemonProcessId(int index) {
   return process ? GetProcessId(process) : 0;
 }
 
-// One connected channel: its socket, and what it does with each line.
+// A line of `text` and its line end, built in one buffer so that no copy of a secret is left behind.
+bool SendLine(SOCKET socket, std::string_view text) {
+  SecretText line;
+  std::string bytes;
+  bytes.reserve(text.size() + kLineEnd.size());
+  bytes.append(text);
+  bytes.append(kLineEnd);
+  line.Take(std::move(bytes));
+  return SendAll(socket, line.view());
+}
+
+// One open channel: what it does with each line the daemon sends once the password was taken.
 class Session {
  public:
-  Session(RunTicket ticket, SOCKET socket, HANDLE stop, HANDLE address)
-      : ticket_(ticket), socket_(socket), stop_(stop), address_(address) {}
+  Session(ManagementChannel& channel, RunTicket ticket, SOCKET socket, HANDLE stop, HANDLE address)
+      : channel_(channel), ticket_(ticket), socket_(socket), stop_(stop), address_(address) {}
 
+  // False when the channel is to end.
   bool Line(std::string_view line);
+  // The daemon was told to go on: from then on a closed channel holds nothing up.
+  bool HoldReleased() const { return released_; }
 
  private:
   void TakeState(const TunnelState& state);
   bool AnswerChallenge(const TextChallenge& challenge);
 
+  ManagementChannel& channel_;
   RunTicket ticket_;
   SOCKET socket_;
   HANDLE stop_;
   HANDLE address_;
-  bool accepted_ = false;
+  bool released_ = false;
 };
 
-// False when the channel is to end.
 bool Session::Line(std::string_view line) {
   ConnectionRecord& record = RecordOf(ticket_.index);
-  if (!accepted_) {
-    // The daemon's question for the password has no line end: its reply follows on the same line.
-    constexpr std::string_view kPasswordQuestion = "ENTER PASSWORD:";
-    if (line.substr(0, kPasswordQuestion.size()) == kPasswordQuestion) line.remove_prefix(kPasswordQuestion.size());
-    if (IsPasswordRefused(line)) return false;
-    if (!IsPasswordAccepted(line)) return true;
-    accepted_ = true;
-    record.traffic.Open();
-    return SendAll(socket_, kSubscriptions);
-  }
   if (const std::optional<ByteCount> count = ParseByteCount(line)) {
     record.traffic.Sample(*count, GetTickCount64());
     ShowTraffic(ticket_.index);
@@ -90,13 +114,30 @@ bool Session::Line(std::string_view line) {
     TakeState(*state);
     return true;
   }
+  // Every hold is released, however often the daemon asks: the channel never keeps it waiting.
+  if (IsHoldRequest(line)) {
+    released_ = SendAll(socket_, kHoldRelease);
+    return released_;
+  }
+  if (const std::optional<std::string> url = ParseSignInPage(line)) {
+    channel_.TakeSignInPage(PageSource::Channel, *url);
+    return true;
+  }
   if (const std::optional<TextChallenge> challenge = ParseTextChallenge(line)) return AnswerChallenge(*challenge);
   return true;
 }
 
 void Session::TakeState(const TunnelState& state) {
-  if (state.name != "ASSIGN_IP" && state.name != "CONNECTED") return;
   ConnectionRecord& record = RecordOf(ticket_.index);
+  if (state.name == "RECONNECTING") {
+    // The daemon begins again inside the run: the next tunnel may get other addresses.
+    record.ip.Set(std::string());
+    record.ip6.Set(std::string());
+    ResetEvent(address_);
+    RefreshTray();
+    return;
+  }
+  if (state.name != "ASSIGN_IP" && state.name != "CONNECTED") return;
   // The daemon's printed address line, where there is one, stays the address shown.
   if (!state.ipv4.empty()) record.ip.SetIfEmpty(state.ipv4.substr(0, 15));
   if (!state.ipv6.empty()) record.ip6.Set(state.ipv6);
@@ -117,17 +158,27 @@ bool Session::AnswerChallenge(const TextChallenge& challenge) {
     return false;
   }
   if (outcome != PromptOutcome::Answered) return false;
+  constexpr std::string_view kCommand = "cr-response ";
   SecretText command;
-  std::string text = "cr-response " + Base64(answer.view()) + "\r\n";
+  std::string text;
+  text.reserve(kCommand.size() + Base64Size(answer.size()));
+  text.append(kCommand);
+  AppendBase64(text, answer.view());
   command.Take(std::move(text));
-  return SendAll(socket_, command.view());
+  return SendLine(socket_, command.view());
 }
 
 }  // namespace
 
 ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : ticket_(ticket), port_(port) {
-  RecordOf(ticket.index).traffic.Begin();
-  RecordOf(ticket.index).ip6.Set(std::string());
+  ConnectionRecord& record = RecordOf(ticket.index);
+  record.traffic.Begin();
+  record.ip6.Set(std::string());
+  // A run started again because its channel could not be opened says so in its window.
+  if (record.management_refused.load()) {
+    record.traffic.MarkUnavailable();
+    ShowTraffic(ticket.index);
+  }
   if (port_ == 0) return;
   MakePassword(password_);
   stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -144,12 +195,22 @@ ManagementChannel::~ManagementChannel() {
   ShowTraffic(ticket_.index);
 }
 
-// The channel's thread starts only once the daemon listens: a run whose daemon never does costs no thread.
-void ManagementChannel::NoteLine(std::string_view line) {
-  if (port_ == 0 || thread_ || !IsManagementListening(line, port_)) return;
+void ManagementChannel::Open() {
+  if (port_ == 0 || thread_) return;
   // As much stack as the run's other threads: it may show a dialog.
   constexpr SIZE_T kStack = 256 * 1024;
   thread_.reset(CreateThread(nullptr, kStack, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  // The daemon would wait for a release that never comes.
+  if (!thread_) GiveUp();
+}
+
+void ManagementChannel::TakeSignInPage(PageSource source, const std::string& url) {
+  bool fresh = false;
+  {
+    const std::lock_guard lock(pagesLock_);
+    fresh = pages_.Take(source, url);
+  }
+  if (fresh) OpenSignInPage(ticket_.index, url);
 }
 
 bool ManagementChannel::WaitForAddress(DWORD ms) const {
@@ -166,44 +227,125 @@ DWORD WINAPI ManagementChannel::ThreadMain(void* self) {
   return 0;
 }
 
+bool ManagementChannel::Pause(DWORD ms) const { return WaitForSingleObject(stop_.get(), ms) == WAIT_TIMEOUT; }
+
+bool ManagementChannel::Stopped() const { return !Pause(0); }
+
 void ManagementChannel::Run() {
   const WinsockUse winsock;
-  if (!winsock.ok()) return;
-  // Another program that also listens on the port could read the password: the channel then stays shut.
-  if (OwnerOfLoopbackListener(port_, DaemonProcessId(ticket_.index)) == ListenerOwner::Another) return;
-  UniqueSocket socket = ConnectLoopback(port_);
-  if (!socket) return;
-  win::UniqueHandle readable(WSACreateEvent());
-  if (!readable || WSAEventSelect(socket.get(), readable.get(), FD_READ | FD_CLOSE) != 0) return;
-  {
-    SecretText line;
-    std::string text(password_.view());
-    text += "\r\n";
-    line.Take(std::move(text));
-    if (!SendAll(socket.get(), line.view())) return;
+  if (winsock.ok()) {
+    const std::uint64_t listenDeadline = GetTickCount64() + kListenWaitMs;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (attempt > 0 && !Pause(kRetryPauseMs)) return;
+      const Outcome outcome = Attempt(listenDeadline);
+      if (outcome != Outcome::Failed) return;
+    }
   }
-  Session session(ticket_, socket.get(), stop_.get(), address_.get());
+  if (!Stopped()) GiveUp();
+}
+
+// Connects once the daemon listens, then opens the channel over that connection.
+ManagementChannel::Outcome ManagementChannel::Attempt(std::uint64_t listenDeadline) {
+  DWORD pause = kFirstConnectPauseMs;
+  for (;;) {
+    // A port another program listens on is never connected to where the system names the owner.
+    if (OwnerOfLoopbackListener(port_, DaemonProcessId(ticket_.index)) == ListenerOwner::Another) {
+      return Outcome::Failed;
+    }
+    UniqueSocket socket;
+    switch (ConnectLoopback(port_, stop_.get(), kConnectWaitMs, socket)) {
+      case ConnectResult::Connected:
+        return Converse(socket.get());
+      case ConnectResult::Stopped:
+        return Outcome::Stopped;
+      case ConnectResult::Failed:
+        break;
+    }
+    if (GetTickCount64() >= listenDeadline) return Outcome::Failed;
+    if (!Pause(pause)) return Outcome::Stopped;
+    pause = std::min(pause * 2, kLongestConnectPauseMs);
+  }
+}
+
+ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
+  // The password goes only to the daemon's own end of the connection. A system that names no owners (Wine)
+  // tells nothing here; one that names another process, or lists no such connection, ends the attempt.
+  const PeerOwner owner = OwnerOfLoopbackPeer(port_, socket, DaemonProcessId(ticket_.index));
+  if (owner == PeerOwner::Another || owner == PeerOwner::Missing) return Outcome::Failed;
+  const win::UniqueHandle readable(WSACreateEvent());
+  if (!readable || WSAEventSelect(socket, readable.get(), FD_READ | FD_CLOSE) != 0) return Outcome::Failed;
+
+  ConnectionRecord& record = RecordOf(ticket_.index);
+  ChannelSignOn signOn;
+  Session session(*this, ticket_, socket, stop_.get(), address_.get());
   ChannelLineSplitter splitter;
+  std::uint64_t answerDeadline = GetTickCount64() + kAnswerWaitMs;
+  // Carries out what the sign-on asks for; false when the attempt is over.
+  const auto act = [&](ChannelSignOn::Action action) {
+    switch (action) {
+      case ChannelSignOn::Action::None:
+        return true;
+      case ChannelSignOn::Action::SendPassword:
+        answerDeadline = GetTickCount64() + kAnswerWaitMs;
+        return SendLine(socket, password_.view());
+      case ChannelSignOn::Action::Subscribe:
+        record.traffic.Open();
+        return SendAll(socket, kSubscriptions);
+      case ChannelSignOn::Action::GiveUp:
+        return false;
+    }
+    return false;
+  };
+  const auto take = [&](std::string_view line) {
+    if (signOn.Current() == ChannelSignOn::Step::Accepted) return session.Line(line);
+    return act(signOn.TakeLine(line));
+  };
+  // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
+  const auto ended = [&] { return session.HoldReleased() ? Outcome::Closed : Outcome::Failed; };
+
   std::array<char, kReceiveChunk> buffer{};
   const HANDLE events[] = {stop_.get(), readable.get()};
   for (;;) {
-    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+    DWORD wait = INFINITE;
+    if (signOn.Current() != ChannelSignOn::Step::Accepted) {
+      const std::uint64_t now = GetTickCount64();
+      if (now >= answerDeadline) return Outcome::Failed;
+      wait = static_cast<DWORD>(answerDeadline - now);
+    }
+    const DWORD woken = WaitForMultipleObjects(2, events, FALSE, wait);
+    if (woken == WAIT_OBJECT_0) return Outcome::Stopped;
+    if (woken == WAIT_TIMEOUT) continue;
+    if (woken != WAIT_OBJECT_0 + 1) return ended();
     WSANETWORKEVENTS happened = {};
-    if (WSAEnumNetworkEvents(socket.get(), readable.get(), &happened) != 0) return;
+    if (WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
     // Reads until the socket has nothing more; a close is seen as a read of nothing.
     for (;;) {
-      const int received = recv(socket.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
-      if (received == 0) return;
+      const int received = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
+      if (received == 0) return ended();
       if (received < 0) {
         if (WSAGetLastError() == WSAEWOULDBLOCK) break;
-        return;
+        return ended();
       }
       bool goOn = true;
       splitter.Add(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
-                   [&](std::string_view line) { goOn = goOn && session.Line(line); });
-      if (!goOn) return;
+                   [&](std::string_view line) { goOn = goOn && take(line); });
+      if (!goOn) return Stopped() ? Outcome::Stopped : ended();
     }
+    // The daemon's question has no line end.
+    if (!act(signOn.TakePending(splitter.Pending()))) return ended();
   }
+}
+
+// The channel could not be opened: the window says so, and a run whose daemon still waits for the release
+// is started again without a channel.
+void ManagementChannel::GiveUp() {
+  ConnectionRecord& record = RecordOf(ticket_.index);
+  record.traffic.MarkUnavailable();
+  ShowTraffic(ticket_.index);
+  if (!MoveRunState(record, ticket_.run, S::Connecting, S::Disconnecting)) return;
+  record.management_refused = true;
+  record.restart = true;
+  SignalRunExit(record, ticket_.run);
 }
 
 }  // namespace corvix

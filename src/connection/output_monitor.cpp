@@ -79,7 +79,11 @@ void OnReconnected(RunTicket ticket) {
 }
 
 void EnterReconnecting(RunTicket ticket) {
-  if (!MoveRunState(RecordOf(ticket.index), ticket.run, S::Connected, S::Reconnecting)) return;
+  ConnectionRecord& record = RecordOf(ticket.index);
+  if (!MoveRunState(record, ticket.run, S::Connected, S::Reconnecting)) return;
+  // The daemon begins again: the next tunnel may get other addresses.
+  record.ip.Set(std::string());
+  record.ip6.Set(std::string());
   RefreshTray();
   ShowState(ticket.index, 1227, IDI_CONNECTING);
 }
@@ -289,7 +293,6 @@ void MonitorRun(RunTicket ticket) {
     });
     if (!whole) continue;
     if (found.Has(LineText::DynamicChallenge) || found.Has(LineText::InfoCommandPushed)) prompts.NoteLine(line);
-    if (found.Has(LineText::Management)) channel->NoteLine(line);
     HandleLine(ticket, line, found, runLines, prompts);
   }
   // The channel's question, if one is open, closes with the run.

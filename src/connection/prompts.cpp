@@ -35,7 +35,7 @@ struct SaveOffer {
 
 }  // namespace
 
-PromptSession::PromptSession(int index, RunId run, const ManagementChannel* channel)
+PromptSession::PromptSession(int index, RunId run, ManagementChannel* channel)
     : index_(index), run_(run), channel_(channel) {
   rules_.utf8 = TheTable().older_daemon.load() == 0;
   rules_.limit = TheTable().answer_limit;
@@ -180,6 +180,7 @@ void PromptSession::Answer(PromptKind kind, const std::string& question) {
       // opened itself asks its user.
       if (channel_ && channel_->Enabled()) {
         Send(channel_->Password(), 1525);
+        channel_->Open();
       } else {
         AnswerQuestion(question, false);
       }
@@ -237,7 +238,14 @@ void PromptSession::NoteLine(std::string_view line) {
     dynamic_ = std::move(challenge);
     return;
   }
-  if (std::optional<std::string> url = ParseSignInUrl(line)) OpenSignInPage(index_, *url);
+  const std::optional<std::string> url = ParseSignInUrl(line);
+  if (!url) return;
+  // The channel may bring the same push: the page opens once.
+  if (channel_) {
+    channel_->TakeSignInPage(PageSource::Output, *url);
+  } else {
+    OpenSignInPage(index_, *url);
+  }
 }
 
 }  // namespace corvix

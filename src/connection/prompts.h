@@ -21,7 +21,7 @@ namespace corvix {
 class PromptSession {
  public:
   // `channel`: the run's management channel, whose password the daemon asks for first.
-  PromptSession(int index, RunId run, const ManagementChannel* channel = nullptr);
+  PromptSession(int index, RunId run, ManagementChannel* channel = nullptr);
   PromptSession(const PromptSession&) = delete;
   PromptSession& operator=(const PromptSession&) = delete;
 
@@ -61,7 +61,7 @@ class PromptSession {
 
   int index_;
   RunId run_;
-  const ManagementChannel* channel_;
+  ManagementChannel* channel_;
   AnswerRules rules_;
   SignInOptions signIn_;
   std::optional<DynamicChallenge> dynamic_;

@@ -39,18 +39,24 @@ HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstanc
 
 int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
 
-// "Received: 1.20 MB (3.00 KB/s)" and "Sent: ..." below it while the run's channel reports; hidden otherwise.
+// "Received: 1.20 MB (3.00 KB/s)" and "Sent: ..." below it while the run's channel reports; that the channel
+// is missing when it could not be opened; hidden otherwise.
 void UpdateTrafficLine(HWND dialog) {
   HWND line = GetDlgItem(dialog, IDC_TRAFFIC_LINE);
   const TrafficReading traffic = TheTable().records[IndexOfWindow(dialog)].traffic.Read();
+  if (traffic.unavailable) {
+    SetWindowTextA(line, LoadMessageText(1535).c_str());
+    ShowWindow(line, SW_SHOWNA);
+    return;
+  }
   if (!traffic.open || !traffic.sampled) {
     ShowWindow(line, SW_HIDE);
     return;
   }
-  const std::string text =
-      FormatCatalogueText(1531, {FormatByteSize(traffic.received), FormatByteRate(traffic.receivedRate),
-                                 FormatByteSize(traffic.sent), FormatByteRate(traffic.sentRate)},
-                          200);
+  const std::string text = FormatCatalogueText(1531,
+                                               {FormatByteSize(traffic.received), FormatByteRate(traffic.receivedRate),
+                                                FormatByteSize(traffic.sent), FormatByteRate(traffic.sentRate)},
+                                               200);
   SetWindowTextA(line, text.c_str());
   ShowWindow(line, SW_SHOWNA);
 }

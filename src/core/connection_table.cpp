@@ -21,11 +21,18 @@ void GuardedTraffic::Begin() {
   std::lock_guard<std::mutex> lock(mutex_);
   meter_ = TrafficMeter();
   open_ = false;
+  unavailable_ = false;
 }
 
 void GuardedTraffic::Open() {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = true;
+}
+
+void GuardedTraffic::MarkUnavailable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = false;
+  unavailable_ = true;
 }
 
 void GuardedTraffic::Sample(ByteCount count, std::uint64_t nowMs) {
@@ -40,7 +47,8 @@ void GuardedTraffic::Close() {
 
 TrafficReading GuardedTraffic::Read() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return {open_, meter_.HasSample(), meter_.Received(), meter_.Sent(), meter_.ReceivedRate(), meter_.SentRate()};
+  return {open_,       meter_.HasSample(), meter_.Received(), meter_.Sent(), meter_.ReceivedRate(), meter_.SentRate(),
+          unavailable_};
 }
 
 std::string TunnelAddressText(const ConnectionRecord& record) {

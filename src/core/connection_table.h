@@ -37,7 +37,8 @@ class GuardedText {
   std::string text_;
 };
 
-// What a run has carried, as its management channel reports it; `open` while the channel is.
+// What a run has carried, as its management channel reports it; `open` while the channel is, and
+// `unavailable` when the run's channel could not be opened.
 struct TrafficReading {
   bool open = false;
   bool sampled = false;
@@ -45,12 +46,14 @@ struct TrafficReading {
   std::uint64_t sent = 0;
   double receivedRate = 0.0;
   double sentRate = 0.0;
+  bool unavailable = false;
 };
 
 class GuardedTraffic {
  public:
   void Begin();  // a new run: nothing carried, no channel
   void Open();
+  void MarkUnavailable();
   void Sample(ByteCount count, std::uint64_t nowMs);
   void Close();
   TrafficReading Read() const;
@@ -59,6 +62,7 @@ class GuardedTraffic {
   mutable std::mutex mutex_;
   TrafficMeter meter_;
   bool open_ = false;
+  bool unavailable_ = false;
 };
 
 // Who owns a run of the daemon
@@ -81,12 +85,13 @@ struct ConnectionRecord {
   std::string config_name;  // display name: the file name less its extension
   std::string config_dir;   // folder that holds the file
   std::string log_path;
-  GuardedText ip;               // assigned tunnel address, at most 15 characters
-  GuardedText ip6;              // the tunnel's IPv6 address, when the management channel reports one
+  GuardedText ip;   // assigned tunnel address, at most 15 characters
+  GuardedText ip6;  // the tunnel's IPv6 address, when the management channel reports one
   GuardedTraffic traffic;
   // The loopback port of the run's management channel; 0 for a run without one.
   std::atomic<std::uint16_t> management_port{0};
-  // The daemon could not listen for the channel: the restart it gets runs without one.
+  // The channel could not be opened (the daemon could not listen, or the channel never answered): the
+  // restart the run gets runs without one.
   std::atomic<bool> management_refused{false};
   std::string exit_event_name;  // written by the start only
   std::atomic<ConnectionState> state{ConnectionState::Disconnected};

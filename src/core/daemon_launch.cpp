@@ -39,9 +39,12 @@ std::string ComposeDaemonCommandLine(bool olderDaemon, std::string_view exitEven
                            {std::string(exitEventName), std::string(configFile), std::string(proxyArguments)});
 }
 
-std::string SignInArguments(bool configSetsAuthRetry) {
+std::string SignInArguments(bool configSetsAuthRetry, SignInReach reach) {
   std::string arguments = configSetsAuthRetry ? "" : "--auth-retry interact ";
-  return arguments + "--setenv IV_SSO openurl,crtext ";
+  const bool openUrl = reach.channel || reach.printedPushes;
+  if (openUrl && reach.channel) return arguments + "--setenv IV_SSO openurl,crtext ";
+  if (openUrl) return arguments + "--setenv IV_SSO openurl ";
+  return arguments;
 }
 
 std::optional<std::uint32_t> PriorityClassFromName(std::string_view name) {

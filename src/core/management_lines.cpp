@@ -4,28 +4,25 @@
 #include <vector>
 
 #include "message_format.h"
+#include "sign_in.h"
 
 namespace corvix {
 
 namespace {
 
-constexpr std::string_view kListeningPrefix = "MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:";
 constexpr std::string_view kBindFailurePrefix = "MANAGEMENT: Socket bind failed on local address ";
 constexpr std::string_view kByteCountPrefix = ">BYTECOUNT:";
 constexpr std::string_view kStatePrefix = ">STATE:";
 constexpr std::string_view kTextChallengePrefix = ">INFOMSG:CR_TEXT:";
+constexpr std::string_view kOpenUrlPrefix = ">INFOMSG:OPEN_URL:";
+constexpr std::string_view kWebAuthPrefix = ">INFOMSG:WEB_AUTH:";
+constexpr std::string_view kHoldPrefix = ">HOLD:";
 // Longer than any address the daemon prints (an IPv6 address with its scope); anything longer is no address.
 constexpr std::size_t kMaxAddress = 64;
 // The daemon's state names are short capitals.
 constexpr std::size_t kMaxStateName = 32;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// The daemon's line may carry a timestamp before the text (log lines of the console).
-bool ContainsAtEnd(std::string_view line, std::string_view prefix, std::string_view rest) {
-  const std::size_t at = line.find(prefix);
-  return at != std::string_view::npos && line.substr(at + prefix.size()) == rest;
-}
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -71,8 +68,8 @@ bool IsStateName(std::string_view name) {
 std::string AddressField(std::string_view field) {
   if (field.empty() || field.size() > kMaxAddress) return std::string();
   for (const char c : field) {
-    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' ||
-                         c == ':';
+    const bool allowed =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
     if (!allowed) return std::string();
   }
   return std::string(field);
@@ -81,11 +78,7 @@ std::string AddressField(std::string_view field) {
 }  // namespace
 
 std::string ManagementArguments(std::uint16_t port) {
-  return FormatMessageText(64, "--management 127.0.0.1 %d stdin ", {std::int64_t{port}});
-}
-
-bool IsManagementListening(std::string_view line, std::uint16_t port) {
-  return ContainsAtEnd(line, kListeningPrefix, std::to_string(port));
+  return FormatMessageText(64, "--management 127.0.0.1 %d stdin --management-hold ", {std::int64_t{port}});
 }
 
 bool IsManagementBindFailure(std::string_view line) { return line.find(kBindFailurePrefix) != std::string_view::npos; }
@@ -128,13 +121,36 @@ std::optional<TextChallenge> ParseTextChallenge(std::string_view line) {
   return challenge;
 }
 
+std::optional<std::string> ParseSignInPage(std::string_view line) {
+  std::string_view url;
+  if (StartsWith(line, kOpenUrlPrefix)) {
+    url = line.substr(kOpenUrlPrefix.size());
+  } else if (StartsWith(line, kWebAuthPrefix)) {
+    const std::string_view rest = line.substr(kWebAuthPrefix.size());
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    url = rest.substr(colon + 1);
+  } else {
+    return std::nullopt;
+  }
+  if (!IsWebAddress(url)) return std::nullopt;
+  return std::string(url);
+}
+
+bool IsHoldRequest(std::string_view line) { return StartsWith(line, kHoldPrefix); }
+
 bool IsPasswordAccepted(std::string_view line) { return line == "SUCCESS: password is correct"; }
 bool IsPasswordRefused(std::string_view line) { return line == "ERROR: bad password"; }
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve(Base64Size(bytes.size()));
+  AppendBase64(out, bytes);
+  return out;
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
@@ -148,7 +164,6 @@ std::string Base64(std::string_view bytes) {
     const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
     out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
   }
-  return out;
 }
 
 std::string_view ChannelLineSplitter::Trimmed() const {

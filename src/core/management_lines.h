@@ -12,12 +12,11 @@ namespace corvix {
 // The daemon's question for the channel's password when it is read from its standard input.
 inline constexpr std::string_view kManagementPasswordPrompt = "Enter Management Password:";
 
-// "--management 127.0.0.1 PORT stdin ": the channel listens on the loopback address only, and its password
-// is read from the daemon's input, never from the command line or a file.
+// "--management 127.0.0.1 PORT stdin --management-hold ": the channel listens on the loopback address only,
+// its password is read from the daemon's input, never from the command line or a file, and the daemon waits
+// before it does anything else until the channel releases it, so nothing the channel should see passes
+// before it is open, whatever the daemon prints.
 std::string ManagementArguments(std::uint16_t port);
-
-// The daemon's line once it listens: "MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:PORT".
-bool IsManagementListening(std::string_view line, std::uint16_t port);
 // The daemon's fatal line when another program holds the port:
 // "MANAGEMENT: Socket bind failed on local address [AF_INET]127.0.0.1:PORT: ...".
 bool IsManagementBindFailure(std::string_view line);
@@ -40,11 +39,22 @@ std::optional<TunnelState> ParseStateLine(std::string_view line);
 
 // ">INFOMSG:CR_TEXT:<flags>:<text>": a question the server asks while it holds the sign-in pending.
 struct TextChallenge {
-  bool echo = false;  // flag E: the answer is shown as typed
+  bool echo = false;           // flag E: the answer is shown as typed
   bool needsResponse = false;  // flag R
   std::string text;
 };
 std::optional<TextChallenge> ParseTextChallenge(std::string_view line);
+
+// ">INFOMSG:OPEN_URL:<url>" or ">INFOMSG:WEB_AUTH:<flags>:<url>": the page of a sign-in in the browser the
+// server pushed. Only http and https addresses are taken, as from the daemon's printed line.
+std::optional<std::string> ParseSignInPage(std::string_view line);
+
+// ">HOLD:Waiting for hold release:<seconds>": the daemon waits until the channel sends "hold release".
+bool IsHoldRequest(std::string_view line);
+
+// The daemon's question for the channel's password, sent without a line end; its reply follows on the
+// same line.
+inline constexpr std::string_view kChannelPasswordQuestion = "ENTER PASSWORD:";
 
 // The channel's reply once the password was right; "ERROR: bad password" otherwise.
 bool IsPasswordAccepted(std::string_view line);
@@ -52,6 +62,10 @@ bool IsPasswordRefused(std::string_view line);
 
 // Standard base64 with padding, as `cr-response` takes its answer.
 std::string Base64(std::string_view bytes);
+// The same appended to `out`, which grows by Base64Size(bytes.size()): with room reserved beforehand a
+// secret's encoding is built in place, leaving no copy behind.
+void AppendBase64(std::string& out, std::string_view bytes);
+constexpr std::size_t Base64Size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
 
 // Splits what the channel sends into lines. A line longer than `kMaxChannelLine` is dropped whole rather
 // than cut, so that no part of it is read as a line of its own. CR before LF is removed.
@@ -76,6 +90,9 @@ class ChannelLineSplitter {
       }
     }
   }
+
+  // What came after the last line end so far (nothing while an overlong line is being dropped).
+  std::string_view Pending() const { return pending_; }
 
  private:
   std::string_view Trimmed() const;

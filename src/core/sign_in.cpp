@@ -1,5 +1,6 @@
 #include "sign_in.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "daemon_message.h"
@@ -47,6 +48,22 @@ std::vector<std::string> SplitWords(std::string_view line) {
   return words;
 }
 
+// The level as the daemon reads it: the leading digits (after one sign), a negative level or none is 0.
+int VerbosityOf(std::string_view text) {
+  constexpr int kHighest = 1000;  // far above any level the daemon knows; keeps the sum small
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int level = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    level = std::min(level * 10 + (c - '0'), kHighest);
+  }
+  return negative ? 0 : level;
+}
+
 }  // namespace
 
 bool ReadSignInOption(std::string_view line, SignInOptions& options) {
@@ -62,11 +79,25 @@ bool ReadSignInOption(std::string_view line, SignInOptions& options) {
     options.setsManagement = true;
     return true;
   }
+  if (option == "verb" && words.size() == 2) {
+    options.verb = VerbosityOf(words[1]);
+    return true;
+  }
+  if (option == "log" || option == "log-append") {
+    options.setsLog = true;
+    return true;
+  }
   if (option == "static-challenge" && words.size() == 3) {
     options.staticChallenge = StaticChallenge{words[1], words[2] == "1"};
     return true;
   }
   return false;
+}
+
+bool PrintsPushedInfo(const SignInOptions& options) {
+  // The daemon prints a pushed sign-in page at verbosity 3 and above.
+  constexpr int kPushedInfoVerb = 3;
+  return options.verb >= kPushedInfoVerb && !options.setsLog;
 }
 
 SignInOptions ReadSignInOptions(std::string_view configText) {

@@ -19,7 +19,12 @@ struct SignInOptions {
   std::optional<StaticChallenge> staticChallenge;
   bool setsAuthRetry = false;   // an `auth-retry` line of its own: the program then adds none
   bool setsManagement = false;  // a management channel of its own: the program then opens none
+  int verb = 1;                 // the daemon's verbosity, its own default unless a `verb` line sets one
+  bool setsLog = false;         // `log` or `log-append`: the daemon's output goes to that file, not to us
 };
+
+// The daemon prints what the server pushes (a sign-in page among it) where the program reads it.
+bool PrintsPushedInfo(const SignInOptions& options);
 
 // Reads the options above from a configuration's text, line by line, as the daemon reads them: a leading
 // "--" is allowed, "#" and ";" begin comments, double and single quotes group words.

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "unique_handle.h"
+
 namespace corvix {
 
 namespace {
@@ -35,8 +37,7 @@ std::uint16_t FreeLoopbackPort() {
   if (!probe) return 0;
   // Exclusive, so that the port the system hands out is one no other socket shares at this moment.
   BOOL exclusive = TRUE;
-  setsockopt(probe.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-             sizeof exclusive);
+  setsockopt(probe.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
   sockaddr_in address = LoopbackAddress(0);
   if (bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 0;
   int length = sizeof address;
@@ -67,21 +68,70 @@ ListenerOwner OwnerOfLoopbackListener(std::uint16_t port, DWORD processId) {
   return ours ? ListenerOwner::Process : ListenerOwner::Unknown;
 }
 
-UniqueSocket ConnectLoopback(std::uint16_t port) {
-  UniqueSocket connection(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (!connection) return connection;
+ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, UniqueSocket& connection) {
+  connection.reset();
+  UniqueSocket attempt(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  const win::UniqueHandle connected(WSACreateEvent());
+  if (!attempt || !connected) return ConnectResult::Failed;
+  // Without blocking: a refused connection to a loopback port takes about a second on Windows.
+  if (WSAEventSelect(attempt.get(), connected.get(), FD_CONNECT) != 0) return ConnectResult::Failed;
   const sockaddr_in address = LoopbackAddress(port);
-  if (connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    connection.reset();
+  if (connect(attempt.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      WSAGetLastError() != WSAEWOULDBLOCK) {
+    return ConnectResult::Failed;
   }
-  return connection;
+  const HANDLE events[] = {stop, connected.get()};
+  const DWORD woken = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+  if (woken == WAIT_OBJECT_0) return ConnectResult::Stopped;
+  if (woken != WAIT_OBJECT_0 + 1) return ConnectResult::Failed;
+  WSANETWORKEVENTS happened = {};
+  if (WSAEnumNetworkEvents(attempt.get(), connected.get(), &happened) != 0 || !(happened.lNetworkEvents & FD_CONNECT) ||
+      happened.iErrorCode[FD_CONNECT_BIT] != 0) {
+    return ConnectResult::Failed;
+  }
+  // The socket stays non-blocking once its event is taken away.
+  if (WSAEventSelect(attempt.get(), nullptr, 0) != 0) return ConnectResult::Failed;
+  connection = std::move(attempt);
+  return ConnectResult::Connected;
+}
+
+PeerOwner OwnerOfLoopbackPeer(std::uint16_t port, SOCKET connection, DWORD processId) {
+  sockaddr_in local = {};
+  int length = sizeof local;
+  if (getsockname(connection, reinterpret_cast<sockaddr*>(&local), &length) != 0) return PeerOwner::Missing;
+  ULONG size = 0;
+  GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+  std::vector<unsigned char> buffer(size + 4096);
+  size = static_cast<ULONG>(buffer.size());
+  if (GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0) != NO_ERROR) {
+    return PeerOwner::Missing;
+  }
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+  std::vector<TcpConnectionRow> rows;
+  rows.reserve(table->dwNumEntries);
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = table->table[i];
+    rows.push_back({ntohl(row.dwLocalAddr), ntohs(static_cast<u_short>(row.dwLocalPort)), ntohl(row.dwRemoteAddr),
+                    ntohs(static_cast<u_short>(row.dwRemotePort)), row.dwOwningPid});
+  }
+  return OwnerOfChannelPeer(rows, port, ntohs(local.sin_port), processId);
 }
 
 bool SendAll(SOCKET socket, std::string_view bytes) {
+  // The channel's commands are a few dozen bytes; a peer that takes none of them for this long is gone.
+  constexpr long kRoomWaitSeconds = 5;
   while (!bytes.empty()) {
     const int sent = send(socket, bytes.data(), static_cast<int>(bytes.size()), 0);
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
+    }
+    if (sent == 0 || WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(socket, &writable);
+    timeval wait = {kRoomWaitSeconds, 0};
+    if (select(0, nullptr, &writable, nullptr, &wait) != 1) return false;
   }
   return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // TCP on the loopback address for the daemon's management channel: a free port for the daemon to listen
-// on, who owns a listener, and a connection to it.
+// on, who owns a listener and the other end of a connection, and a connection made within a bound.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <string_view>
+
+#include "channel_peer.h"
 
 namespace corvix {
 
@@ -30,6 +32,14 @@ class UniqueSocket {
   UniqueSocket(const UniqueSocket&) = delete;
   UniqueSocket& operator=(const UniqueSocket&) = delete;
   UniqueSocket(UniqueSocket&& other) noexcept : socket_(other.socket_) { other.socket_ = INVALID_SOCKET; }
+  UniqueSocket& operator=(UniqueSocket&& other) noexcept {
+    if (this != &other) {
+      reset();
+      socket_ = other.socket_;
+      other.socket_ = INVALID_SOCKET;
+    }
+    return *this;
+  }
   ~UniqueSocket() { reset(); }
   SOCKET get() const { return socket_; }
   void reset() {
@@ -53,10 +63,16 @@ enum class ListenerOwner {
 };
 ListenerOwner OwnerOfLoopbackListener(std::uint16_t port, DWORD processId);
 
-// A connected socket to 127.0.0.1:`port`, or an empty one.
-UniqueSocket ConnectLoopback(std::uint16_t port);
+// Connects to 127.0.0.1:`port` within `timeoutMs`, or until `stop` is signalled. A connected socket does
+// not block: its reads and writes return at once.
+enum class ConnectResult { Connected, Failed, Stopped };
+ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, UniqueSocket& connection);
 
-// Sends all of `bytes`; false when the connection failed.
+// Whose is the other end of `connection`, a connection to 127.0.0.1:`port`, as the system's table of
+// connections tells; `processId` is the process it must be.
+PeerOwner OwnerOfLoopbackPeer(std::uint16_t port, SOCKET connection, DWORD processId);
+
+// Sends all of `bytes`, waiting at most a few seconds for room; false when the connection failed.
 bool SendAll(SOCKET socket, std::string_view bytes);
 
 }  // namespace corvix

@@ -45,9 +45,9 @@ TEST_F(ConnectionTest, ConnectLogsEveryLineAndDisconnectStopsTheDaemon) {
   EXPECT_TRUE(WaitUntil([&] { return !status.Visible(); })) << "the window stays shown once connected";
 
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1));
-  EXPECT_EQ(
-      install_.RecordValues("a.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").front(),
+            "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO "
+            "openurl,crtext --management 127.0.0.1 PORT stdin --management-hold ");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cwd"), std::vector<std::string>{install_.ConfigFolder()});
   std::vector<std::string> logged = {
       "Tue Dec 15 10:00:00 2026 OpenVPN 2.1.4 starting",
@@ -233,12 +233,12 @@ TEST_F(ConnectionTest, TwoConnectionsRunApartAndExitAsksFirst) {
   EXPECT_EQ(GetWindowThreadProcessId(second.Handle(), nullptr), mainThread);
 
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "cmdline", 1) && WaitForRecordLines("b.ovpn", "cmdline", 1));
-  EXPECT_EQ(
-      install_.RecordValues("a.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
-  EXPECT_EQ(
-      install_.RecordValues("b.ovpn", "cmdline").front(),
-      "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ");
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").front(),
+            "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO "
+            "openurl,crtext --management 127.0.0.1 PORT stdin --management-hold ");
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "cmdline").front(),
+            "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --auth-retry interact --setenv IV_SSO "
+            "openurl,crtext --management 127.0.0.1 PORT stdin --management-hold ");
   EXPECT_EQ(install_.LogBytes("a"), WithCrLf({"connection a starting", "a: " + std::string(kConnectedMarker)}));
   EXPECT_EQ(install_.LogBytes("b"), WithCrLf({"connection b starting", "b: " + std::string(kConnectedMarker)}));
 

@@ -1,6 +1,7 @@
 // The daemon's management channel with the stand-in playing today's daemon: the channel's password on the
-// daemon's input, traffic in the window and through --command stats, the tunnel's address from the channel,
-// a server's text question while the sign-in is pending, and every way the channel can fail to be there.
+// daemon's input, the daemon held until the channel releases it, traffic in the window and through
+// --command stats, the tunnel's address from the channel, a server's text question while the sign-in is
+// pending, and every way the channel can fail to be there.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kVersionLine = kTodaysVersionScript;
 constexpr const char* kConnected = kConnectedScript;
+constexpr const char* kChannelMissing = "Management channel could not be opened:\nno traffic shown, no text questions.";
 
 class ManagementTest : public E2eTest {
  protected:
@@ -36,14 +38,15 @@ class ManagementTest : public E2eTest {
 };
 
 // The daemon asks for the channel's password first; the program answers it with a fresh one, connects
-// once the daemon listens, and shows what the run carries. No address line is printed: the channel's is
-// taken. The password is in no log and no window.
+// as the daemon listens (whether or not it says so, as at verb 1), releases the daemon's hold, and shows
+// what the run carries. No address line is printed: the channel's is taken. The password is in no log and
+// no window.
 TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
   install_.WriteConfig("a.ovpn", std::string("client\n#fake management\n") + kVersionLine +
                                      "#fake mgmt >STATE:1765880000,ASSIGN_IP,,10.8.0.6,,,,,fd00::1000\n" + kConnected +
                                      "#fake wait\n");
-  install_.WriteConfig("b.ovpn", std::string("client\n#fake management\n") + kVersionLine + kConnected +
-                                     "#fake wait\n");
+  install_.WriteConfig("b.ovpn",
+                       std::string("client\n#fake management quiet\n") + kVersionLine + kConnected + "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   EXPECT_EQ(Stats("a.ovpn"), std::make_pair(0ull, 0ull)) << "a configuration without a run";
   EXPECT_EQ(RunCommand(install_.ProgramPath(), "stats nosuch.ovpn").exitCode, 2u);
@@ -51,8 +54,10 @@ TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
   const StatusWindow status = ConnectAndWait(0, "a");
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "management-password", 1));
   EXPECT_EQ(install_.RecordValues("a.ovpn", "management-password").front(), "48 hex");
-  ASSERT_TRUE(WaitUntil([&] { return Commands("a.ovpn").size() >= 3; })) << ErrorSummary();
-  EXPECT_EQ(Commands("a.ovpn"), (std::vector<std::string>{"bytecount 2", "state on", "state"}));
+  ASSERT_TRUE(WaitUntil([&] { return Commands("a.ovpn").size() >= 5; })) << ErrorSummary();
+  EXPECT_EQ(Commands("a.ovpn"),
+            (std::vector<std::string>{"bytecount 2", "state on", "state", "hold off", "hold release"}));
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "management"), std::vector<std::string>{"hold released"});
 
   // The stand-in's counters grow by 150000 and 40000 bytes at each report.
   ASSERT_TRUE(WaitUntil([&] {
@@ -67,9 +72,11 @@ TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
   EXPECT_TRUE(WaitUntil([&] { return status.TrafficLine().find("Received: ") == 0; })) << status.TrafficLine();
   EXPECT_NE(status.TrafficLine().find("KB/s"), std::string::npos) << status.TrafficLine();
 
-  // A second connection at the same time has its own channel and its own totals.
+  // A second connection at the same time has its own channel and its own totals; its daemon never says
+  // that it listens.
   ConnectAndWait(1, "b");
   ASSERT_TRUE(WaitForRecordLines("b.ovpn", "management-password", 1));
+  EXPECT_EQ(install_.LogBytes("b").find("MANAGEMENT:"), std::string::npos);
   EXPECT_TRUE(WaitUntil([&] {
     const auto a = Stats("a.ovpn");
     const auto b = Stats("b.ovpn");
@@ -84,16 +91,20 @@ TEST_F(ManagementTest, TheChannelShowsTrafficAndTheTunnelAddress) {
   EXPECT_TRUE(WaitUntil([&] { return Stats("a.ovpn") == std::make_pair(0ull, 0ull); }));
 }
 
-// However the channel fails, the connection itself goes on, and no password reaches another listener.
+// However the channel fails, the connection itself goes on, no password reaches another program, and the
+// window says when the channel could not be opened. A daemon still held for a channel that cannot be opened
+// (another program took the daemon's port, or its one client's place) is started again without one.
 TEST_F(ManagementTest, AConnectionWorksWhenTheChannelNeverOpensDropsOrIsTakenByAnother) {
   const struct {
     const char* name;
     const char* script;
-    bool restarted;  // the daemon could not listen and ended; the run starts again without a channel
+    bool restarted;  // the run starts again without a channel
+    bool missing;    // the window says that the channel could not be opened
   } cases[] = {
-      {"never opens", "#fake management silent\n", false},
-      {"drops", "#fake management\n#fake mgmt-drop\n", false},
-      {"another program has the port", "#fake management decoy\n", true},
+      {"never opens", "#fake management silent\n", false, true},
+      {"drops", "#fake management\n#fake mgmt-drop\n", false, false},
+      {"another program has the port", "#fake management decoy\n", true, true},
+      {"another program holds the daemon's one client place", "#fake management squatter\n", true, true},
   };
   unsigned index = 0;
   for (const auto& c : cases) {
@@ -107,14 +118,32 @@ TEST_F(ManagementTest, AConnectionWorksWhenTheChannelNeverOpensDropsOrIsTakenByA
     const std::string name(1, static_cast<char>('a' + index));
     const std::string file = name + ".ovpn";
     const StatusWindow status = Connect(index, name);
-    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected")) << status.StateLine() << "; " << ErrorSummary();
+    EXPECT_TRUE(status.WaitForStateLine("Current State: Connected", kDeadline + kDeadline))
+        << status.StateLine() << "; " << ErrorSummary();
     EXPECT_EQ(RunCommand(install_.ProgramPath(), "status " + file).output, file + " Connected\r\n");
-    EXPECT_EQ(status.TrafficLine(), "");
+    if (c.missing) {
+      EXPECT_TRUE(WaitUntil([&] { return status.TrafficLine() == kChannelMissing; })) << status.TrafficLine();
+    } else {
+      EXPECT_TRUE(WaitForRecordLines(file, "management", 2)) << ErrorSummary();  // released, then dropped
+      EXPECT_EQ(status.TrafficLine(), "");
+    }
     if (c.restarted) {
-      EXPECT_EQ(install_.RecordValues(file, "management"), std::vector<std::string>{"none"});
-      EXPECT_EQ(install_.RecordValues(file, "cmdline").back().find("--management"), std::string::npos);
+      const std::vector<std::string> cmdlines = install_.RecordValues(file, "cmdline");
+      ASSERT_EQ(cmdlines.size(), 2u);
+      EXPECT_NE(cmdlines.front().find("--management-hold"), std::string::npos);
+      EXPECT_EQ(cmdlines.back().find("--management"), std::string::npos);
+      // Without the channel the server is told of no text questions, nor, at verb 1, of a sign-in page.
+      EXPECT_EQ(cmdlines.back().find("IV_SSO"), std::string::npos) << cmdlines.back();
+      EXPECT_EQ(install_.RecordValues(file, "management").back(), "none");
+      // A program that took the port may have been connected to (only a system that names the owner of a
+      // listener tells it from the daemon's), but never got a byte.
       EXPECT_EQ(install_.RecordValues(file + ".record.decoy", "decoy-received"), std::vector<std::string>{});
-      EXPECT_EQ(install_.RecordValues(file + ".record.decoy", "decoy"), std::vector<std::string>{});
+      // The place holder's connection ended with the held daemon.
+      if (c.name == std::string("another program holds the daemon's one client place")) {
+        EXPECT_EQ(install_.RecordValues(file, "management"),
+                  (std::vector<std::string>{"held until told to exit", "none"}));
+        EXPECT_TRUE(WaitForRecordLines(file + ".record.squatter", "squatter", 2)) << "connected, then closed";
+      }
     }
     ++index;
   }
@@ -173,7 +202,7 @@ TEST_F(ManagementTest, AServersTextQuestionIsAnsweredOverTheChannel) {
     }
     ASSERT_TRUE(WaitForRecordLines(file, "exit", 1)) << ErrorSummary();
     if (action != "answer") {
-      EXPECT_EQ(Commands(file).size(), 3u) << "no answer went over the channel";
+      EXPECT_EQ(Commands(file).size(), 5u) << "no answer went over the channel";
     }
   }
 }

@@ -99,7 +99,8 @@ class ProxyTest : public E2eTest {
 };
 
 const std::string kBaseCommandLine =
-    "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ";
+    "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry interact --setenv IV_SSO "
+    "openurl,crtext --management 127.0.0.1 PORT stdin --management-hold ";
 
 TEST_F(ProxyTest, DialogStartsFromNothingValidatesAndStoresManualProxies) {
   install_.WriteConfig("a.ovpn", kQuickConfig);

@@ -114,20 +114,33 @@ TEST_F(SignInTest, ADynamicChallengeIsAskedWithTheServersTextInTheSameRun) {
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
 
-// Today's daemon is told to ask again within its run, unless the configuration chose its own way, and that
-// the program can open a sign-in page.
+// Today's daemon is told to ask again within its run, unless the configuration chose its own way, and which
+// sign-in methods the program can take in this run: with its channel a sign-in page and a text question;
+// without it (the configuration opens its own) a sign-in page only where the daemon prints it (verb 3 and
+// more), and nothing at the daemon's own verbosity.
 TEST_F(SignInTest, TodaysDaemonIsStartedToAskAgainWithinItsRun) {
   install_.WriteConfig("a.ovpn", std::string("client\n") + kConnected + "#fake wait\n");
   install_.WriteConfig("b.ovpn", std::string("auth-retry nointeract\n") + kConnected + "#fake wait\n");
+  install_.WriteConfig("c.ovpn", std::string("management 127.0.0.1 7505\nverb 3\n") + kConnected + "#fake wait\n");
+  install_.WriteConfig("d.ovpn", std::string("management 127.0.0.1 7505\n") + kConnected + "#fake wait\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ConnectAndWait(0, "a");
   ConnectAndWait(1, "b");
-  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline"),
-            std::vector<std::string>{"openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry "
-                                     "interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin "});
-  EXPECT_EQ(install_.RecordValues("b.ovpn", "cmdline"),
+  ConnectAndWait(2, "c");
+  ConnectAndWait(3, "d");
+  EXPECT_EQ(install_.RecordValues("c.ovpn", "cmdline"),
+            std::vector<std::string>{"openvpn --service quentagui_exit_event_2 0 --config \"c.ovpn\" --auth-retry "
+                                     "interact --setenv IV_SSO openurl "});
+  EXPECT_EQ(install_.RecordValues("d.ovpn", "cmdline"),
             std::vector<std::string>{
-                "openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin "});
+                "openvpn --service quentagui_exit_event_3 0 --config \"d.ovpn\" --auth-retry interact "});
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline"),
+            std::vector<std::string>{
+                "openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" --auth-retry "
+                "interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin --management-hold "});
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "cmdline"),
+            std::vector<std::string>{"openvpn --service quentagui_exit_event_1 0 --config \"b.ovpn\" --setenv IV_SSO "
+                                     "openurl,crtext --management 127.0.0.1 PORT stdin --management-hold "});
 }
 
 // A daemon that asks again within its run counts every refusal once; once the attempts are used up the

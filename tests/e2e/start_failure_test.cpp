@@ -56,7 +56,8 @@ TEST_F(StartFailureTest, TheReasonADaemonCannotStartIsLoggedAndShown) {
     ASSERT_NE(error, 0u) << c.name;
     const std::string message = "CreateProcess failed, exe='" + install_.DaemonPath() +
                                 "' cmdline='openvpn --service quentagui_exit_event_0 0 --config \"a.ovpn\" "
-                                "--auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT stdin ' dir='" +
+                                "--auth-retry interact --setenv IV_SSO openurl,crtext --management 127.0.0.1 PORT "
+                                "stdin --management-hold ' dir='" +
                                 install_.ConfigFolder() + "'";
     const std::string logged = message + ": " + reason + " (error " + std::to_string(error) + ")";
 

@@ -71,7 +71,12 @@ int RunDaemon(const Arguments& arguments) {
   const std::string event_name = arguments.service.value_or("openvpn_exit");
   UniqueHandle exit_event(OpenEventA(SYNCHRONIZE, FALSE, event_name.c_str()));
   if (!exit_event) record.Line("event", "cannot open " + event_name);
-  Run run{record, exit_event.get(), {}, ManagementPort(__argc, __argv), *arguments.config + ".record"};
+  Run run{record,
+          exit_event.get(),
+          {},
+          ManagementPort(__argc, __argv),
+          *arguments.config + ".record",
+          ManagementHold(__argc, __argv)};
   int code = PlayConfig(*arguments.config, run);
   record.Line("exit", std::to_string(code));
   return code;
@@ -85,6 +90,9 @@ int main(int argc, char** argv) {
   if (arguments.version) return fake_daemon::PrintVersion();
   if (argc == 4 && std::string_view(argv[1]) == "--decoy") {
     return fake_daemon::RunDecoy(static_cast<std::uint16_t>(atoi(argv[2])), argv[3]);
+  }
+  if (argc == 4 && std::string_view(argv[1]) == "--squat") {
+    return fake_daemon::RunSquatter(static_cast<std::uint16_t>(atoi(argv[2])), argv[3]);
   }
   return fake_daemon::RunDaemon(arguments);
 }

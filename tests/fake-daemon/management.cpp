@@ -27,7 +27,11 @@ struct Channel {
   Record* record = nullptr;
   std::uint16_t port = 0;
   unsigned bytecountSeconds = 0;
+  bool holding = false;  // waits for "hold release", as "--management-hold" makes the daemon
+  bool released = false;
 };
+
+constexpr const char* kHoldLine = ">HOLD:Waiting for hold release:0\r\n";
 
 Channel g_channel;
 
@@ -58,8 +62,11 @@ void Command(const std::string& line) {
   if (!g_channel.accepted) {
     if (line == g_channel.password) {
       g_channel.accepted = true;
-      Send(g_channel.client, "SUCCESS: password is correct\r\n>INFO:OpenVPN Management Interface Version 5 -- "
-                             "type 'help' for more info\r\n");
+      Send(g_channel.client,
+           "SUCCESS: password is correct\r\n>INFO:OpenVPN Management Interface Version 5 -- "
+           "type 'help' for more info\r\n");
+      // The daemon says that it waits right after its welcome.
+      if (g_channel.holding && !g_channel.released) Send(g_channel.client, kHoldLine);
       g_channel.record->Line("management-client", "password correct");
     } else {
       Send(g_channel.client, "ERROR: bad password\r\n");
@@ -84,33 +91,49 @@ void Command(const std::string& line) {
     Send(g_channel.client, "1765880000,CONNECTING,,,,,,\r\nEND\r\n");
   } else if (line.rfind("cr-response ", 0) == 0) {
     Send(g_channel.client, "SUCCESS: cr-response command succeeded\r\n");
+  } else if (line == "hold off") {
+    Send(g_channel.client, "SUCCESS: hold flag set to OFF\r\n");
+  } else if (line == "hold release") {
+    g_channel.released = true;
+    Send(g_channel.client, "SUCCESS: hold release succeeded\r\n");
   }
 }
 
+// One client after the other, as the daemon takes them; each must give the password anew.
 void Serve() {
-  const SOCKET client = accept(g_channel.listener, nullptr, nullptr);
-  if (client == INVALID_SOCKET) return;
-  {
-    std::unique_lock lock(g_channel.mutex);
-    g_channel.client = client;
-    g_channel.record->Line("management-client", "connected");
-  }
-  Send(client, "ENTER PASSWORD:");
-  std::string pending;
-  char buffer[4096];
   for (;;) {
-    const int got = recv(client, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(got));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Command(line);
+    const SOCKET client = accept(g_channel.listener, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;
+    {
+      std::unique_lock lock(g_channel.mutex);
+      g_channel.client = client;
+      g_channel.accepted = false;
+      g_channel.record->Line("management-client", "connected");
+      g_channel.changed.notify_all();
     }
+    Send(client, "ENTER PASSWORD:");
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const int got = recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(got));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Command(line);
+      }
+    }
+    std::unique_lock lock(g_channel.mutex);
+    g_channel.record->Line("management-client", "closed");
+    if (g_channel.client == client) {
+      closesocket(client);
+      g_channel.client = INVALID_SOCKET;
+    }
+    g_channel.accepted = false;
+    if (g_channel.listener == INVALID_SOCKET) return;
   }
-  std::unique_lock lock(g_channel.mutex);
-  g_channel.record->Line("management-client", "closed");
 }
 
 bool WaitForClient(DWORD ms) {
@@ -136,11 +159,11 @@ SOCKET ListenOn(std::uint16_t port, bool reuse) {
   return listener;
 }
 
-// Starts "openvpn --decoy PORT RECORD" and waits until it listens.
-bool StartDecoy(std::uint16_t port, const std::string& recordPath) {
+// Starts "openvpn MODE PORT RECORD" (--decoy, --squat) and waits until it says it is ready.
+bool StartHelper(const char* mode, std::uint16_t port, const std::string& recordPath) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string commandLine = "openvpn --decoy " + std::to_string(port) + " \"" + recordPath + "\"";
+  std::string commandLine = std::string("openvpn ") + mode + " " + std::to_string(port) + " \"" + recordPath + "\"";
   // None of the daemon's standard handles: the program must see the daemon's output end when it ends.
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -153,10 +176,43 @@ bool StartDecoy(std::uint16_t port, const std::string& recordPath) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   for (int i = 0; i < 100; ++i) {
-    if (GetFileAttributesA((recordPath + ".listening").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA((recordPath + ".ready").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     Sleep(50);
   }
   return false;
+}
+
+// Listens on the port and serves clients from now on; false when another program has the port.
+bool Listen(std::uint16_t port, Run& run) {
+  const SOCKET listener = ListenOn(port, true);
+  if (listener == INVALID_SOCKET) return false;
+  std::unique_lock lock(g_channel.mutex);
+  g_channel.listener = listener;
+  g_channel.record = &run.record;
+  g_channel.port = port;
+  g_channel.holding = run.management_hold;
+  std::thread(Serve).detach();
+  return true;
+}
+
+// The hold: nothing more happens until a client sent "hold release", or the daemon is told to exit.
+std::optional<int> HoldUntilReleased(Run& run) {
+  const ULONGLONG deadline = GetTickCount64() + 120000;
+  while (GetTickCount64() < deadline) {
+    {
+      std::unique_lock lock(g_channel.mutex);
+      if (g_channel.changed.wait_for(lock, std::chrono::milliseconds(100), [] { return g_channel.released; })) {
+        run.record.Line("management", "hold released");
+        return std::nullopt;
+      }
+    }
+    if (run.exit_event && WaitForSingleObject(run.exit_event, 0) == WAIT_OBJECT_0) {
+      run.record.Line("management", "held until told to exit");
+      return WaitForExit(run, 0);
+    }
+  }
+  run.record.Line("management", "hold never released");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -171,33 +227,56 @@ std::optional<std::uint16_t> ManagementPort(int argc, char** argv) {
   return std::nullopt;
 }
 
+bool ManagementHold(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--management-hold") return true;
+  }
+  return false;
+}
+
 std::optional<int> OpenManagement(const std::string& mode, Run& run) {
   if (!run.management_port) {
     run.record.Line("management", "none");
     return std::nullopt;
   }
   const std::uint16_t port = *run.management_port;
+  const std::string where = "[AF_INET]127.0.0.1:" + std::to_string(port);
+  // The squatter's place is taken before the program has the password that lets it connect.
+  const bool early = mode == "squatter";
+  bool listening = early && Listen(port, run);
+  if (early) {
+    if (!listening || !StartHelper("--squat", port, run.record_path + ".squatter")) {
+      run.record.Line("error", "no squatter");
+    }
+    std::unique_lock lock(g_channel.mutex);
+    if (!g_channel.changed.wait_for(lock, std::chrono::seconds(10),
+                                    [] { return g_channel.client != INVALID_SOCKET; })) {
+      run.record.Line("error", "the squatter did not connect");
+    }
+  }
   WriteOut("Enter Management Password:");
   const std::optional<std::string> password = run.input.ReadLine();
   bool hex = password && !password->empty();
   for (const char c : password.value_or("")) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
   // The password itself is never recorded: only that a fresh one of the expected form came.
   run.record.Line("management-password", std::to_string(password ? password->size() : 0) + (hex ? " hex" : " other"));
+  {
+    std::unique_lock lock(g_channel.mutex);
+    g_channel.password = password.value_or("");
+  }
   if (mode == "silent") return std::nullopt;
-  if (mode == "decoy" && !StartDecoy(port, run.record_path + ".decoy")) run.record.Line("error", "no decoy");
-  const SOCKET listener = ListenOn(port, true);
-  const std::string where = "[AF_INET]127.0.0.1:" + std::to_string(port);
-  if (listener == INVALID_SOCKET) {
+  if (mode == "decoy" && !StartHelper("--decoy", port, run.record_path + ".decoy")) {
+    run.record.Line("error", "no decoy");
+  }
+  if (!early) listening = Listen(port, run);
+  if (!listening) {
     WriteOut("Wed Dec 16 10:00:00 2026 MANAGEMENT: Socket bind failed on local address " + where +
              ": Address already in use (errno=10048)\r\nWed Dec 16 10:00:00 2026 Exiting due to fatal error\r\n");
     return 1;
   }
-  g_channel.listener = listener;
-  g_channel.record = &run.record;
-  g_channel.port = port;
-  g_channel.password = password.value_or("");
-  std::thread(Serve).detach();
-  WriteOut("Wed Dec 16 10:00:00 2026 MANAGEMENT: TCP Socket listening on " + where + "\r\n");
+  // The daemon says so only from verb 3.
+  if (mode != "quiet") WriteOut("Wed Dec 16 10:00:00 2026 MANAGEMENT: TCP Socket listening on " + where + "\r\n");
+  if (run.management_hold) return HoldUntilReleased(run);
   return std::nullopt;
 }
 
@@ -254,7 +333,7 @@ int RunDecoy(std::uint16_t port, const std::string& recordPath) {
     record.Line("decoy", "cannot listen");
     return 1;
   }
-  Record(recordPath + ".listening").Line("decoy", "listening");
+  Record(recordPath + ".ready").Line("decoy", "listening");
   // Records whatever anyone sends, for as long as a scenario lasts.
   u_long nonBlocking = 1;
   ioctlsocket(listener, FIONBIO, &nonBlocking);
@@ -273,6 +352,34 @@ int RunDecoy(std::uint16_t port, const std::string& recordPath) {
     }
     Sleep(50);
   }
+  return 0;
+}
+
+int RunSquatter(std::uint16_t port, const std::string& recordPath) {
+  Record record(recordPath);
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  const SOCKET connection = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    record.Line("squatter", "cannot connect");
+    return 1;
+  }
+  record.Line("squatter", "connected");
+  Record(recordPath + ".ready").Line("squatter", "connected");
+  // Holds the place until the daemon closes it, or for as long as a scenario lasts.
+  const DWORD timeout = 60000;
+  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+  char buffer[1024];
+  for (;;) {
+    const int got = recv(connection, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    record.Line("squatter-received", Escaped(std::string_view(buffer, static_cast<std::size_t>(got))));
+  }
+  record.Line("squatter", "closed");
   return 0;
 }
 

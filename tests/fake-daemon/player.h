@@ -20,6 +20,7 @@ struct Run {
   InputReader input;
   std::optional<std::uint16_t> management_port;  // from "--management 127.0.0.1 PORT stdin"
   std::string record_path;
+  bool management_hold = false;  // "--management-hold"
 };
 
 // Plays the directives in order; returns the process exit code. A script

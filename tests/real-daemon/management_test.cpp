@@ -1,6 +1,7 @@
 // The daemon's management channel against the real daemon: what a connection carries grows while it is up
 // (in --command stats and in its window), a server's text question while it holds the sign-in pending is
-// answered over the channel, and neither Disconnect nor Exit leaves a daemon or a socket of the channel.
+// answered over the channel (also at the daemon's own verbosity), and neither Disconnect nor Exit leaves a
+// daemon or a socket of the channel.
 #include <winsock2.h>
 #include <iphlpapi.h>
 
@@ -53,8 +54,8 @@ class RealManagementTest : public RealDaemonTest {
     int open = 0;
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
       const MIB_TCPROW& row = table->table[i];
-      const bool ours = ntohs(static_cast<u_short>(row.dwLocalPort)) == port ||
-                        ntohs(static_cast<u_short>(row.dwRemotePort)) == port;
+      const bool ours =
+          ntohs(static_cast<u_short>(row.dwLocalPort)) == port || ntohs(static_cast<u_short>(row.dwRemotePort)) == port;
       if (ours && row.dwState != MIB_TCP_STATE_TIME_WAIT && row.dwState != MIB_TCP_STATE_CLOSED) ++open;
     }
     return open;
@@ -76,10 +77,12 @@ TEST_F(RealManagementTest, TrafficGrowsWhileUpAndDisconnectLeavesNoSocket) {
     first = Stats();
     return first && first->first > 0 && first->second > 0;
   })) << ErrorSummary();
-  EXPECT_TRUE(WaitUntil([&] {
-    const auto later = Stats();
-    return later && later->first > first->first && later->second > first->second;
-  }, kHandshakeDeadline));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto later = Stats();
+        return later && later->first > first->first && later->second > first->second;
+      },
+      kHandshakeDeadline));
   EXPECT_EQ(status.TrafficLine().rfind("Received: ", 0), 0u) << status.TrafficLine();
   EXPECT_EQ(install_.LogBytes("a").find("Enter Management Password"), std::string::npos);
 
@@ -121,6 +124,32 @@ TEST_F(RealManagementTest, ATextQuestionWhileTheSignInIsPendingIsAnswered) {
   EXPECT_TRUE(question.WaitUntilGone());
   const StatusWindow status = WaitForConnected("a");
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  ASSERT_NO_FATAL_FAILURE(Disconnect(status));
+}
+
+// At the daemon's own verbosity (verb 1) nothing says that the channel listens, and nothing of the server's
+// question is printed: the channel opens all the same, the question is asked and answered over it, and
+// --command stats gives the run's totals.
+TEST_F(RealManagementTest, AtVerb1ATextQuestionIsAnsweredAndTrafficCounted) {
+  install_.WriteConfig("a.ovpn", ClientConfig(Server::Signin, ClientKey::Plain, "verb 1\n"));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  ASSERT_TRUE(Command(300));
+  ASSERT_NO_FATAL_FAILURE(AnswerUserAuth(kTextQuestionUser, Password()));
+  const PromptDialog question = WaitForDialog(kQuestionCaption);
+  ASSERT_TRUE(question.Exists()) << ErrorSummary();
+  EXPECT_EQ(question.Text(kQuestionText), kTextQuestion);
+  ASSERT_TRUE(question.SetText(kQuestionEdit, Code()));
+  ASSERT_TRUE(question.Click(IDOK));
+  EXPECT_TRUE(question.WaitUntilGone());
+  const StatusWindow status = WaitForConnected("a");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto stats = Stats();
+        return stats && stats->first > 0 && stats->second > 0;
+      },
+      kHandshakeDeadline))
+      << ErrorSummary();
+  EXPECT_EQ(ChannelPort(), 0) << "the daemon said that it listens, which it does only from verb 3";
   ASSERT_NO_FATAL_FAILURE(Disconnect(status));
 }
 

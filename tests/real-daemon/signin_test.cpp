@@ -1,6 +1,6 @@
 // Sign-in beyond a password against the real daemon and the tier's sign-in server: a static challenge asked
 // with the user name, a dynamic challenge answered within the same run of the daemon, a wrong code asked
-// again, Cancel at a challenge, and the sign-in in the web browser.
+// again, Cancel at a challenge, and the sign-in in the web browser, also at the daemon's own verbosity.
 #include <string>
 
 #include "real_daemon_fixture.h"
@@ -175,6 +175,20 @@ TEST_P(RealBrowserSignInTest, OpensThePageAndWaitsForTheServer) {
   }
   // The page was opened once, and nothing else.
   EXPECT_EQ(BrowserRecord().size(), 1u);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
+}
+
+// At the daemon's own verbosity (verb 1) the pushed page is not printed: it comes over the channel, which
+// the daemon waited for before it began, and it opens once.
+TEST_F(RealSignInTest, AtVerb1TheSignInPageComesOverTheChannel) {
+  ASSERT_NO_FATAL_FAILURE(ConnectSignIn("verb 1\n"));
+  ASSERT_NO_FATAL_FAILURE(AnswerUserAuth(kBrowserUser, Password()));
+  WaitForConnected("a");
+  ASSERT_EQ(BrowserRecord().size(), 1u);
+  EXPECT_TRUE(StartsWith(BrowserRecord().front(), SignInPagePrefix())) << BrowserRecord().front();
+  const std::string log = install_.LogBytes("a");
+  EXPECT_EQ(log.find("Info command was pushed"), std::string::npos) << "not at verb 1";
+  EXPECT_EQ(log.find("MANAGEMENT:"), std::string::npos) << "not at verb 1";
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
 

@@ -8,25 +8,11 @@
 namespace corvix {
 namespace {
 
-TEST(ManagementLines, ArgumentsListenOnLoopbackWithThePasswordOnInput) {
-  EXPECT_EQ(ManagementArguments(52000), "--management 127.0.0.1 52000 stdin ");
+TEST(ManagementLines, ArgumentsListenOnLoopbackWithThePasswordOnInputAndHoldTheDaemon) {
+  EXPECT_EQ(ManagementArguments(52000), "--management 127.0.0.1 52000 stdin --management-hold ");
 }
 
-TEST(ManagementLines, ListeningLineNamesOurPortOnLoopback) {
-  const struct {
-    std::string line;
-    bool ours;
-  } cases[] = {
-      {"2026-12-16 10:00:00 MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:52000", true},
-      {"MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:52000", true},
-      {"MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:5200", false},
-      {"MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:520001", false},
-      {"MANAGEMENT: TCP Socket listening on [AF_INET]0.0.0.0:52000", false},
-      {"MANAGEMENT: TCP Socket listening on [AF_INET]127.0.0.1:52000 ", false},
-      {"MANAGEMENT: Client connected from [AF_INET]127.0.0.1:52000", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsManagementListening(c.line, 52000), c.ours) << c.line;
+TEST(ManagementLines, BindFailureIsTheManagementSocketsOwn) {
   EXPECT_TRUE(IsManagementBindFailure(
       "2026-12-16 10:00:00 MANAGEMENT: Socket bind failed on local address [AF_INET]127.0.0.1:52000: Address "
       "already in use (errno=98)"));
@@ -123,12 +109,69 @@ TEST(ManagementLines, TextChallengesKeepTheirTextAndFlags) {
   }
 }
 
+// The server's sign-in page as the channel reports it: only whole http and https addresses, and only where
+// the daemon puts them.
+TEST(ManagementLines, SignInPagesAreWebAddressesAtTheStartOfTheirLine) {
+  const std::string longPage = "https://sso.example.com/login?session=" + std::string(2100, 'a');
+  const struct {
+    std::string line;
+    std::optional<std::string> url;
+  } cases[] = {
+      {">INFOMSG:OPEN_URL:https://sso.example.com/login?s=1", "https://sso.example.com/login?s=1"},
+      {">INFOMSG:OPEN_URL:HTTP://sso.example.com/", "HTTP://sso.example.com/"},
+      {">INFOMSG:WEB_AUTH::https://sso.example.com/a", "https://sso.example.com/a"},
+      {">INFOMSG:WEB_AUTH:external,proxy:https://sso.example.com/b:8443", "https://sso.example.com/b:8443"},
+      {">INFOMSG:OPEN_URL:file:///C:/Windows/System32/calc.exe", std::nullopt},
+      {">INFOMSG:OPEN_URL:C:\\Windows\\System32\\calc.exe", std::nullopt},
+      {">INFOMSG:OPEN_URL:https://", std::nullopt},
+      {">INFOMSG:OPEN_URL:https://a.example/ calc.exe", std::nullopt},
+      {">INFOMSG:OPEN_URL:https://a.example/\"x", std::nullopt},
+      {">INFOMSG:OPEN_URL:https://a.example/\x7f", std::nullopt},
+      {">INFOMSG:OPEN_URL:", std::nullopt},
+      {">INFOMSG:WEB_AUTH:https://sso.example.com/", std::nullopt},  // flags missing: the rest is no address
+      {">INFOMSG:WEB_AUTH:", std::nullopt},
+      {">INFOMSG:OPEN_URL:" + longPage, std::nullopt},
+      {">INFOMSG:CR_TEXT:R,E:https://sso.example.com/", std::nullopt},
+      {" >INFOMSG:OPEN_URL:https://sso.example.com/", std::nullopt},
+      {">LOG:1765880000,I,>INFOMSG:OPEN_URL:https://evil.example/", std::nullopt},
+      {"OPEN_URL:https://sso.example.com/", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSignInPage(c.line), c.url) << c.line.substr(0, 80);
+}
+
+TEST(ManagementLines, HoldRequestsAreTheDaemonsOwnLine) {
+  EXPECT_TRUE(IsHoldRequest(">HOLD:Waiting for hold release:0"));
+  EXPECT_TRUE(IsHoldRequest(">HOLD:Waiting for hold release:10"));
+  EXPECT_TRUE(IsHoldRequest(">HOLD:"));
+  EXPECT_FALSE(IsHoldRequest("SUCCESS: hold release succeeded"));
+  EXPECT_FALSE(IsHoldRequest("ENTER PASSWORD:>HOLD:Waiting for hold release:0"));
+  EXPECT_FALSE(IsHoldRequest(">LOG:1,I,>HOLD:x"));
+  EXPECT_FALSE(IsHoldRequest(">HOLD"));
+  EXPECT_FALSE(IsHoldRequest(""));
+}
+
 TEST(ManagementLines, Base64AsTheDaemonDecodesIt) {
   const struct {
     std::string in, out;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},     {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"123456", "MTIzNDU2"}, {"\xc3\xa9\xff", "w6n/"}};
-  for (const auto& c : cases) EXPECT_EQ(Base64(c.in), c.out) << c.in;
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"123456", "MTIzNDU2"},
+               {"\xc3\xa9\xff", "w6n/"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Base64(c.in), c.out) << c.in;
+    EXPECT_EQ(Base64Size(c.in.size()), c.out.size()) << c.in;
+    // Appended into room reserved beforehand, the encoding never moves the buffer (no copy of a secret).
+    std::string command = "cr-response ";
+    command.reserve(command.size() + Base64Size(c.in.size()));
+    const char* const buffer = command.data();
+    AppendBase64(command, c.in);
+    EXPECT_EQ(command, "cr-response " + c.out);
+    EXPECT_EQ(command.data(), buffer) << c.in;
+  }
 }
 
 TEST(ManagementLines, SplitterDropsOverlongLinesWhole) {
@@ -143,6 +186,26 @@ TEST(ManagementLines, SplitterDropsOverlongLinesWhole) {
   splitter.Add(std::string(kMaxChannelLine, 'y') + "\n", take);
   EXPECT_EQ(lines, (std::vector<std::string>{">BYTECOUNT:1,2", ">STATE:1,WAIT", "", "next",
                                              std::string(kMaxChannelLine, 'y')}));
+}
+
+// The password question has no line end: what follows the last line end is there to look at, except while
+// an overlong line is dropped.
+TEST(ManagementLines, SplitterShowsTextThatHasNoLineEndYet) {
+  ChannelLineSplitter splitter;
+  std::vector<std::string> lines;
+  const auto take = [&](std::string_view line) { lines.emplace_back(line); };
+  EXPECT_EQ(splitter.Pending(), "");
+  splitter.Add("ENTER PASS", take);
+  EXPECT_EQ(splitter.Pending(), "ENTER PASS");
+  splitter.Add("WORD:", take);
+  EXPECT_EQ(splitter.Pending(), kChannelPasswordQuestion);
+  splitter.Add("SUCCESS: password is correct\r\n>HOLD:Wait", take);
+  EXPECT_EQ(lines, std::vector<std::string>{"ENTER PASSWORD:SUCCESS: password is correct"});
+  EXPECT_EQ(splitter.Pending(), ">HOLD:Wait");
+  splitter.Add(std::string(kMaxChannelLine + 1, 'x'), take);
+  EXPECT_EQ(splitter.Pending(), "");
+  splitter.Add("ENTER PASSWORD:", take);
+  EXPECT_EQ(splitter.Pending(), "") << "still inside the overlong line";
 }
 
 }  // namespace

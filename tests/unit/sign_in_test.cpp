@@ -142,8 +142,57 @@ TEST(Answers, GoAsUtf8Whole) {
 }
 
 TEST(DaemonCommandLine, TodaysDaemonAsksAgainInTheSameRunUnlessTheConfigurationSaysOtherwise) {
-  EXPECT_EQ(SignInArguments(false), "--auth-retry interact --setenv IV_SSO openurl,crtext ");
-  EXPECT_EQ(SignInArguments(true), "--setenv IV_SSO openurl,crtext ");
+  EXPECT_EQ(SignInArguments(false, {true, false}), "--auth-retry interact --setenv IV_SSO openurl,crtext ");
+  EXPECT_EQ(SignInArguments(true, {true, false}), "--setenv IV_SSO openurl,crtext ");
+}
+
+// The server learns only of the methods the run can take: a text question needs the channel, a sign-in
+// page the channel or the daemon's printed push.
+TEST(DaemonCommandLine, AnnouncesOnlyTheSignInMethodsTheRunCanTake) {
+  const struct {
+    SignInReach reach;
+    const char* arguments;
+  } cases[] = {
+      {{true, true}, "--auth-retry interact --setenv IV_SSO openurl,crtext "},
+      {{true, false}, "--auth-retry interact --setenv IV_SSO openurl,crtext "},
+      {{false, true}, "--auth-retry interact --setenv IV_SSO openurl "},
+      {{false, false}, "--auth-retry interact "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SignInArguments(false, c.reach), c.arguments) << c.reach.channel << c.reach.printedPushes;
+  }
+}
+
+// The daemon prints a pushed sign-in page from verbosity 3, to the output the program reads unless a log
+// file takes it; the level is read as the daemon reads it, the last line winning.
+TEST(SignInOptions, TellWhetherThePrintedLinesCarryASignInPage) {
+  const struct {
+    const char* config;
+    int verb;
+    bool prints;
+  } cases[] = {
+      {"client\n", 1, false},
+      {"verb 3\n", 3, true},
+      {"--verb 4\n", 4, true},
+      {"verb 2\n", 2, false},
+      {"verb 3\nverb 1\n", 1, false},
+      {"verb 1\nverb 11\n", 11, true},
+      {"verb 5 # noisy\n", 5, true},
+      {"verb 3x\n", 3, true},
+      {"verb -4\n", 0, false},
+      {"verb loud\n", 0, false},
+      {"verb 99999999999999999999\n", 1000, true},
+      {"verb\n", 1, false},
+      {"verb 3 4\n", 1, false},
+      {"# verb 3\n", 1, false},
+      {"verb 4\nlog client.log\n", 4, false},
+      {"verb 4\nlog-append client.log\n", 4, false},
+  };
+  for (const auto& c : cases) {
+    const SignInOptions options = ReadSignInOptions(c.config);
+    EXPECT_EQ(options.verb, c.verb) << c.config;
+    EXPECT_EQ(PrintsPushedInfo(options), c.prints) << c.config;
+  }
 }
 
 TEST(ConfigIdentity, ChangesWithTheServersAndTheAuthorityOnly) {
