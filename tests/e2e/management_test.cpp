@@ -100,11 +100,12 @@ TEST_F(ManagementTest, AConnectionWorksWhenTheChannelNeverOpensDropsOrIsTakenByA
     const char* script;
     bool restarted;  // the run starts again without a channel
     bool missing;    // the window says that the channel could not be opened
+    bool squatter;   // another program connected first
   } cases[] = {
-      {"never opens", "#fake management silent\n", false, true},
-      {"drops", "#fake management\n#fake mgmt-drop\n", false, false},
-      {"another program has the port", "#fake management decoy\n", true, true},
-      {"another program holds the daemon's one client place", "#fake management squatter\n", true, true},
+      {"never opens", "#fake management silent\n", false, true, false},
+      {"drops", "#fake management\n#fake mgmt-drop\n", false, false, false},
+      {"another program has the port", "#fake management decoy\n", true, true, false},
+      {"another program holds the daemon's one client place", "#fake management squatter\n", true, true, true},
   };
   unsigned index = 0;
   for (const auto& c : cases) {
@@ -137,12 +138,12 @@ TEST_F(ManagementTest, AConnectionWorksWhenTheChannelNeverOpensDropsOrIsTakenByA
       EXPECT_EQ(install_.RecordValues(file, "management").back(), "none");
       // A program that took the port may have been connected to (only a system that names the owner of a
       // listener tells it from the daemon's), but never got a byte.
-      EXPECT_EQ(install_.RecordValues(file + ".record.decoy", "decoy-received"), std::vector<std::string>{});
+      EXPECT_EQ(install_.RecordValues(file + ".decoy", "decoy-received"), std::vector<std::string>{});
       // The place holder's connection ended with the held daemon.
-      if (c.name == std::string("another program holds the daemon's one client place")) {
+      if (c.squatter) {
         EXPECT_EQ(install_.RecordValues(file, "management"),
                   (std::vector<std::string>{"held until told to exit", "none"}));
-        EXPECT_TRUE(WaitForRecordLines(file + ".record.squatter", "squatter", 2)) << "connected, then closed";
+        EXPECT_TRUE(WaitForRecordLines(file + ".squatter", "squatter", 2)) << "connected, then closed";
       }
     }
     ++index;

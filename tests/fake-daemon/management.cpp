@@ -182,6 +182,12 @@ bool StartHelper(const char* mode, std::uint16_t port, const std::string& record
   return false;
 }
 
+// "a.ovpn.NAME.record" beside the daemon's own "a.ovpn.record".
+std::string HelperRecordPath(const Run& run, const std::string& name) {
+  constexpr std::string_view kRecord = ".record";
+  return run.record_path.substr(0, run.record_path.size() - kRecord.size()) + "." + name + std::string(kRecord);
+}
+
 // Listens on the port and serves clients from now on; false when another program has the port.
 bool Listen(std::uint16_t port, Run& run) {
   const SOCKET listener = ListenOn(port, true);
@@ -245,7 +251,7 @@ std::optional<int> OpenManagement(const std::string& mode, Run& run) {
   const bool early = mode == "squatter";
   bool listening = early && Listen(port, run);
   if (early) {
-    if (!listening || !StartHelper("--squat", port, run.record_path + ".squatter")) {
+    if (!listening || !StartHelper("--squat", port, HelperRecordPath(run, "squatter"))) {
       run.record.Line("error", "no squatter");
     }
     std::unique_lock lock(g_channel.mutex);
@@ -265,7 +271,7 @@ std::optional<int> OpenManagement(const std::string& mode, Run& run) {
     g_channel.password = password.value_or("");
   }
   if (mode == "silent") return std::nullopt;
-  if (mode == "decoy" && !StartHelper("--decoy", port, run.record_path + ".decoy")) {
+  if (mode == "decoy" && !StartHelper("--decoy", port, HelperRecordPath(run, "decoy"))) {
     run.record.Line("error", "no decoy");
   }
   if (!early) listening = Listen(port, run);
