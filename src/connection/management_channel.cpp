@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "base64.h"
 #include "connection_stop.h"
 #include "globals.h"
 #include "loopback_socket.h"
@@ -33,14 +34,13 @@ void MakePassword(SecretText& password) {
   std::array<unsigned char, kPasswordBytes> random{};
   if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) return;
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(random.size() * 2);
+  password.Wipe();
+  password.Reserve(random.size() * 2);
   for (const unsigned char byte : random) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
+    password.Append(kHex[byte >> 4]);
+    password.Append(kHex[byte & 15]);
   }
   SecureZeroMemory(random.data(), random.size());
-  password.Take(std::move(text));
 }
 
 DWORD DaemonProcessId(int index) {
@@ -117,9 +117,13 @@ bool Session::AnswerChallenge(const TextChallenge& challenge) {
     return false;
   }
   if (outcome != PromptOutcome::Answered) return false;
+  constexpr std::string_view kVerb = "cr-response ";
+  constexpr std::string_view kEnd = "\r\n";
   SecretText command;
-  std::string text = "cr-response " + Base64(answer.view()) + "\r\n";
-  command.Take(std::move(text));
+  command.Reserve(kVerb.size() + Base64Length(answer.size()) + kEnd.size());
+  command.Append(kVerb);
+  EncodeBase64(answer.view(), command.Extend(Base64Length(answer.size())));
+  command.Append(kEnd);
   return SendAll(socket_, command.view());
 }
 
@@ -154,7 +158,12 @@ void ManagementChannel::NoteLine(std::string_view line) {
 
 bool ManagementChannel::WaitForAddress(DWORD ms) const {
   if (!thread_) return false;
-  return WaitForSingleObject(address_.get(), ms) == WAIT_OBJECT_0;
+  std::array<HANDLE, 3> events{address_.get()};
+  DWORD count = 1;
+  for (void* handle : {RecordOf(ticket_.index).exit_event.load(), RecordOf(ticket_.index).process.load()}) {
+    if (handle) events[count++] = static_cast<HANDLE>(handle);
+  }
+  return WaitForMultipleObjects(count, events.data(), FALSE, ms) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI ManagementChannel::ThreadMain(void* self) {
@@ -177,9 +186,9 @@ void ManagementChannel::Run() {
   if (!readable || WSAEventSelect(socket.get(), readable.get(), FD_READ | FD_CLOSE) != 0) return;
   {
     SecretText line;
-    std::string text(password_.view());
-    text += "\r\n";
-    line.Take(std::move(text));
+    line.Reserve(password_.size() + 2);
+    line.Append(password_.view());
+    line.Append("\r\n");
     if (!SendAll(socket.get(), line.view())) return;
   }
   Session session(ticket_, socket.get(), stop_.get(), address_.get());

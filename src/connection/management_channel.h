@@ -30,7 +30,8 @@ class ManagementChannel {
   std::string_view Password() const { return password_.view(); }
   // A line the daemon printed (monitor thread): the one that says it listens starts the channel.
   void NoteLine(std::string_view line);
-  // Waits at most `ms` for the channel to report a tunnel address; true when there is one.
+  // Waits at most `ms` for the channel to report a tunnel address; true when there is one. A stop of the run
+  // or the end of its daemon ends the wait as well: the monitor must read on.
   bool WaitForAddress(DWORD ms) const;
 
  private:

@@ -296,6 +296,7 @@ void MonitorRun(RunTicket ticket) {
   if (!restarted && IsCurrentRun(record, ticket.run)) {
     TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
   }
+  CarryConnectAfterStop(ticket);
 }
 
 }  // namespace
