@@ -37,8 +37,10 @@
 #define IDC_QUESTION_TEXT 171
 #define IDC_QUESTION_ANSWER 172
 
-// The "Save password" box of both prompts.
+// The "Save password" box of both prompts, and the note above their fields when a saved password could not
+// be used.
 #define IDC_SAVE_PASSWORD 190
+#define IDC_SAVED_NOTE 191
 
 // Status window of a connection.
 #define IDD_STATUS 160

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "line_breaks.h"
 #include "messages.h"
@@ -92,18 +94,17 @@ win::UniqueHandle OpenInstanceProcess(HWND window) {
   return win::UniqueHandle(processId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr);
 }
 
-// A message-only window that takes the instance's stats reply while the request waits for its answer.
+// A message-only window whose queue takes the instance's stats, posted before it answers the request.
 class StatsReplyWindow {
  public:
   StatsReplyWindow() {
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = Procedure;
+    windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kStatsReplyClass;
     RegisterClassA(&windowClass);
-    window_ = CreateWindowExA(0, kStatsReplyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                              nullptr);
-    if (window_) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ =
+        CreateWindowExA(0, kStatsReplyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
   }
   ~StatsReplyWindow() {
     if (window_) DestroyWindow(window_);
@@ -112,26 +113,21 @@ class StatsReplyWindow {
   StatsReplyWindow& operator=(const StatsReplyWindow&) = delete;
 
   HWND handle() const { return window_; }
-  const std::optional<std::string>& text() const { return text_; }
 
- private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_COPYDATA) return DefWindowProcA(window, message, wParam, lParam);
-    auto* self = reinterpret_cast<StatsReplyWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (self == nullptr || data == nullptr || data->dwData != kStatsReplyTag || data->lpData == nullptr ||
-        data->cbData > kStatsReplyCapacity) {
-      return FALSE;
+  // The bytes received and sent, once the request has returned; nullopt when none came.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> TakeCounts() const {
+    MSG message = {};
+    if (!window_ || !PeekMessageA(&message, window_, kStatsReplyMessage, kStatsReplyMessage, PM_REMOVE)) {
+      return std::nullopt;
     }
-    self->text_ = std::string(static_cast<const char*>(data->lpData), data->cbData);
-    return TRUE;
+    return std::make_pair(static_cast<std::uint64_t>(message.wParam), static_cast<std::uint64_t>(message.lParam));
   }
 
+ private:
   HWND window_ = nullptr;
-  std::optional<std::string> text_;
 };
 
-// `replyWindow`: a stats request's; the wait then lets its reply in.
+// `replyWindow`: a stats request's, where the instance posts the numbers.
 std::optional<RemoteReply> Send(HWND window, const RemoteRequest& request, HWND replyWindow = nullptr) {
   std::string bytes = EncodeRemoteRequest(request);
   COPYDATASTRUCT data = {};
@@ -139,9 +135,8 @@ std::optional<RemoteReply> Send(HWND window, const RemoteRequest& request, HWND 
   data.cbData = static_cast<DWORD>(bytes.size());
   data.lpData = bytes.data();
   DWORD_PTR result = 0;
-  const UINT flags = replyWindow ? SMTO_ABORTIFHUNG | SMTO_NORMAL : SMTO_ABORTIFHUNG | SMTO_BLOCK;
   if (!SendMessageTimeoutA(window, WM_COPYDATA, reinterpret_cast<WPARAM>(replyWindow), reinterpret_cast<LPARAM>(&data),
-                           flags, kAnswerTimeoutMs, &result)) {
+                           SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerTimeoutMs, &result)) {
     return std::nullopt;
   }
   return DecodeRemoteReply(result);
@@ -167,7 +162,7 @@ int RunRemoteCommand(const std::vector<std::string>& args) {
   if (!reply) return Report(output, RemoteExit::NoAnswer, name);
   if (reply->code != RemoteExit::Done) return Report(output, reply->code, name);
   if (request.verb == RemoteVerb::Stats) {
-    const auto counts = statsReply->text() ? DecodeStatsReply(*statsReply->text()) : std::nullopt;
+    const auto counts = statsReply->TakeCounts();
     if (!counts) return Report(output, RemoteExit::NoAnswer, name);
     output.Line(name + " " + EncodeStatsReply(counts->first, counts->second));
   }

@@ -1,5 +1,6 @@
 #include "remote_control.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -96,10 +97,12 @@ CarryingRequest::~CarryingRequest() {
   if (--g_carrying == 0) CarryPending(mainWindow_);
 }
 
-// The current run's totals go to the caller's reply window, and only to a window of that class: the
-// request may come from any process, and the instance writes into no other window.
-void SendStats(HWND mainWindow, HWND sender, int index) {
-  constexpr UINT kReplyTimeoutMs = 2000;
+// The current run's totals go to the caller's reply window, and only to a window of that class: the request
+// may come from any process, and the instance writes into no other window. Posted, never sent: the window
+// may belong to a program that hangs, and the main thread waits on no other program.
+void PostStats(HWND sender, int index) {
+  static_assert(sizeof(WPARAM) >= sizeof(std::uint64_t) && sizeof(LPARAM) >= sizeof(std::uint64_t),
+                "each counter travels whole in a message parameter");
   char className[64] = {};
   if (sender == nullptr || !GetClassNameA(sender, className, sizeof className) ||
       std::string_view(className) != kStatsReplyClass) {
@@ -108,14 +111,7 @@ void SendStats(HWND mainWindow, HWND sender, int index) {
   ConnectionRecord& record = TheTable().records[index];
   const bool hasRun = RecordHasRun(record.state.load(), IsBusy(record));
   const TrafficReading traffic = hasRun ? record.traffic.Read() : TrafficReading{};
-  std::string text = EncodeStatsReply(traffic.received, traffic.sent);
-  COPYDATASTRUCT reply = {};
-  reply.dwData = kStatsReplyTag;
-  reply.cbData = static_cast<DWORD>(text.size());
-  reply.lpData = text.data();
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(sender, WM_COPYDATA, reinterpret_cast<WPARAM>(mainWindow), reinterpret_cast<LPARAM>(&reply),
-                      SMTO_ABORTIFHUNG | SMTO_BLOCK, kReplyTimeoutMs, &ignored);
+  PostMessageA(sender, kStatsReplyMessage, static_cast<WPARAM>(traffic.received), static_cast<LPARAM>(traffic.sent));
 }
 
 LRESULT OnRemoteCommand(HWND mainWindow, HWND sender, const COPYDATASTRUCT* data) {
@@ -143,7 +139,7 @@ LRESULT OnRemoteCommand(HWND mainWindow, HWND sender, const COPYDATASTRUCT* data
     ConnectionRecord& record = TheTable().records[*index];
     state = ReportedState(record.state.load(), IsBusy(record));
   }
-  if (request.verb == RemoteVerb::Stats) SendStats(mainWindow, sender, *index);
+  if (request.verb == RemoteVerb::Stats) PostStats(sender, *index);
   const LRESULT reply = EncodeRemoteReply(decision.code, state);
   // The caller has its answer before a start's question or script can keep the main thread.
   ReplyMessage(reply);

@@ -159,6 +159,7 @@ bool LaunchClaimedRun(int index, const Claim& claim) {
       return false;
     case ClaimResult::Busy:
     case ClaimResult::Cancelled:
+    case ClaimResult::Queued:
       return false;
   }
   if (LaunchRun(index, claim.run)) return true;

@@ -99,6 +99,12 @@ void SuspendConnection(int index) {
   SignalExit(index, request.run);
 }
 
+void CarryConnectAfterStop(RunTicket ticket) {
+  constexpr UINT kConnectCommandBase = 300;
+  if (!TakeConnectAfterStop(RecordOf(ticket.index), ticket.run) || EngineShuttingDown()) return;
+  PostMessageA(MainWindow(), WM_COMMAND, kConnectCommandBase + static_cast<UINT>(ticket.index), 0);
+}
+
 void StopAllConnections() {
   ConnectionTable& table = TheTable();
   const int count = table.count.load();

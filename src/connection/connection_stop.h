@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "run_threads.h"
+
 namespace corvix {
 
 // Asks the daemon of `index` to exit (disconnect script first); the output monitor notices its end. On
@@ -11,6 +13,9 @@ void StopConnection(int index);
 void ReconnectConnection(int index);
 // Asks the daemon to exit because the computer goes to sleep; it is started again on resume.
 void SuspendConnection(int index);
+// After the end of run `ticket`: a Connect that arrived while it was being stopped is carried out now,
+// through the main window as the menu's would be.
+void CarryConnectAfterStop(RunTicket ticket);
 // Stops every active connection and waits up to 20 x 250 ms for them to end.
 void StopAllConnections();
 // With disconnect_on_suspend on, suspends every Connected connection and waits up to 10 x 500 ms.

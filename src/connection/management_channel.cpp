@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "base64.h"
 #include "channel_sign_on.h"
 #include "connection_stop.h"
 #include "globals.h"
@@ -53,14 +54,13 @@ void MakePassword(SecretText& password) {
   std::array<unsigned char, kPasswordBytes> random{};
   if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) return;
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(random.size() * 2);
+  password.Wipe();
+  password.Reserve(random.size() * 2);
   for (const unsigned char byte : random) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
+    password.Append(kHex[byte >> 4]);
+    password.Append(kHex[byte & 15]);
   }
   SecureZeroMemory(random.data(), random.size());
-  password.Take(std::move(text));
 }
 
 DWORD DaemonProcessId(int index) {
@@ -71,11 +71,9 @@ DWORD DaemonProcessId(int index) {
 // A line of `text` and its line end, built in one buffer so that no copy of a secret is left behind.
 bool SendLine(SOCKET socket, std::string_view text) {
   SecretText line;
-  std::string bytes;
-  bytes.reserve(text.size() + kLineEnd.size());
-  bytes.append(text);
-  bytes.append(kLineEnd);
-  line.Take(std::move(bytes));
+  line.Reserve(text.size() + kLineEnd.size());
+  line.Append(text);
+  line.Append(kLineEnd);
   return SendAll(socket, line.view());
 }
 
@@ -158,14 +156,13 @@ bool Session::AnswerChallenge(const TextChallenge& challenge) {
     return false;
   }
   if (outcome != PromptOutcome::Answered) return false;
-  constexpr std::string_view kCommand = "cr-response ";
+  constexpr std::string_view kVerb = "cr-response ";
   SecretText command;
-  std::string text;
-  text.reserve(kCommand.size() + Base64Size(answer.size()));
-  text.append(kCommand);
-  AppendBase64(text, answer.view());
-  command.Take(std::move(text));
-  return SendLine(socket_, command.view());
+  command.Reserve(kVerb.size() + Base64Length(answer.size()) + kLineEnd.size());
+  command.Append(kVerb);
+  EncodeBase64(answer.view(), command.Extend(Base64Length(answer.size())));
+  command.Append(kLineEnd);
+  return SendAll(socket_, command.view());
 }
 
 }  // namespace
@@ -215,7 +212,12 @@ void ManagementChannel::TakeSignInPage(PageSource source, const std::string& url
 
 bool ManagementChannel::WaitForAddress(DWORD ms) const {
   if (!thread_) return false;
-  return WaitForSingleObject(address_.get(), ms) == WAIT_OBJECT_0;
+  std::array<HANDLE, 3> events{address_.get()};
+  DWORD count = 1;
+  for (void* handle : {RecordOf(ticket_.index).exit_event.load(), RecordOf(ticket_.index).process.load()}) {
+    if (handle) events[count++] = static_cast<HANDLE>(handle);
+  }
+  return WaitForMultipleObjects(count, events.data(), FALSE, ms) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI ManagementChannel::ThreadMain(void* self) {

@@ -41,7 +41,8 @@ class ManagementChannel {
   // A sign-in page the server pushed, from the channel or from the daemon's printed line (any thread).
   // Each push is opened once, by whichever source brings it first.
   void TakeSignInPage(PageSource source, const std::string& url);
-  // Waits at most `ms` for the channel to report a tunnel address; true when there is one.
+  // Waits at most `ms` for the channel to report a tunnel address; true when there is one. A stop of the run
+  // or the end of its daemon ends the wait as well: the monitor must read on.
   bool WaitForAddress(DWORD ms) const;
 
  private:

@@ -310,6 +310,7 @@ void MonitorRun(RunTicket ticket) {
   if (!restarted && IsCurrentRun(record, ticket.run)) {
     TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
   }
+  CarryConnectAfterStop(ticket);
 }
 
 }  // namespace

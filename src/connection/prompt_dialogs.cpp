@@ -105,8 +105,7 @@ void ShowAsTyped(HWND dialog, int controlId, bool echo) {
   if (echo) SendDlgItemMessageW(dialog, controlId, EM_SETPASSWORDCHAR, 0, 0);
 }
 
-void MoveDown(HWND dialog, int controlId, int pixels) {
-  HWND control = GetDlgItem(dialog, controlId);
+void MoveDown(HWND dialog, HWND control, int pixels) {
   RECT rect;
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
@@ -124,7 +123,7 @@ void SetUpCredentials(HWND dialog, DialogContext& context) {
   ShowAsTyped(dialog, IDC_AUTH_CHALLENGE, context.challenge->echo);
   RECT rows = {0, 0, 0, kChallengeRowsHeight};
   MapDialogRect(dialog, &rows);
-  for (const int id : {IDC_SAVE_PASSWORD, IDOK, IDCANCEL}) MoveDown(dialog, id, rows.bottom);
+  for (const int id : {IDC_SAVE_PASSWORD, IDOK, IDCANCEL}) MoveDown(dialog, GetDlgItem(dialog, id), rows.bottom);
   RECT window;
   GetWindowRect(dialog, &window);
   SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + rows.bottom,
@@ -173,6 +172,43 @@ void OfferSave(HWND dialog, const DialogContext& context) {
   if (!context.save) ShowWindow(GetDlgItem(dialog, IDC_SAVE_PASSWORD), SW_HIDE);
 }
 
+// The text's height when it wraps in `label`'s width, in the label's font.
+int WrappedHeight(HWND label, const std::string& text) {
+  RECT area = {};
+  GetClientRect(label, &area);
+  HDC context = GetDC(label);
+  if (!context) return 0;
+  const HGDIOBJ previous = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &area, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(context, previous);
+  ReleaseDC(label, context);
+  return area.bottom - area.top;
+}
+
+// Why a saved answer was not used, above everything else: the other controls move down and the dialog
+// grows by the note's height.
+void ShowSavedNote(HWND dialog, const std::string& note) {
+  HWND label = GetDlgItem(dialog, IDC_SAVED_NOTE);
+  if (!label || note.empty()) return;
+  RECT gap = {0, 0, 0, 4};
+  MapDialogRect(dialog, &gap);
+  const int height = WrappedHeight(label, note);
+  RECT place;
+  GetWindowRect(label, &place);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  SetWindowPos(label, nullptr, 0, 0, place.right - place.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int shift = height + gap.bottom;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child != label) MoveDown(dialog, child, shift);
+  }
+  RECT window;
+  GetWindowRect(dialog, &window);
+  SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + shift,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowTextA(label, note.c_str());
+  ShowWindow(label, SW_SHOW);
+}
+
 void ReadSaveChoice(HWND dialog, DialogContext& context) {
   if (context.save) context.save->ticked = IsDlgButtonChecked(dialog, IDC_SAVE_PASSWORD) == BST_CHECKED;
 }
@@ -184,6 +220,7 @@ INT_PTR CALLBACK PromptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       DialogContext& context = *ContextOf(dialog);
       if (GetDlgItem(dialog, IDC_SAVE_PASSWORD)) OfferSave(dialog, context);
       context.setup(dialog, context);
+      if (context.save) ShowSavedNote(dialog, context.save->note);
       SetForegroundWindow(dialog);
       // A stop of the run (Disconnect, sleep, exit) makes the question moot: the dialog then goes.
       SetTimer(dialog, kStopCheckTimer, kStopCheckMs, nullptr);

@@ -38,9 +38,11 @@ struct Question {
   bool confirmOnly = false;  // OK or Cancel, no answer field
 };
 
-// The "Save password" box: offered only when the caller passes one; ticked is read at OK.
+// The "Save password" box: offered only when the caller passes one; ticked is read at OK. A `note` (why a
+// saved answer could not be used) is shown above the fields.
 struct SaveChoice {
   bool ticked = false;
+  std::string note;
 };
 
 enum class PromptOutcome {

@@ -26,7 +26,7 @@ HANDLE ExitEventOf(int index) { return static_cast<HANDLE>(RecordOf(index).exit_
 
 // The "Save password" box, when the machine allows saving.
 struct SaveOffer {
-  SaveOffer() : offered(MayOfferSave()) {}
+  SaveOffer(int index, SecretKind kind) : offered(MayOfferSave()) { choice.note = TakeUnusableSecretNote(index, kind); }
   SaveChoice* Box() { return offered ? &choice : nullptr; }
   bool Ticked(PromptOutcome outcome) const { return offered && choice.ticked && outcome == PromptOutcome::Answered; }
   bool offered;
@@ -63,11 +63,9 @@ void PromptSession::Send(std::string_view answer, unsigned failureMessage, std::
   // One write for the answer and its line end: the daemon takes one read of its input as the answer, so a
   // line end written apart could become the next answer.
   SecretText line;
-  std::string bytes;
-  bytes.reserve(answer.size() + kLineEnd.size());
-  bytes.append(answer);
-  bytes.append(answer.empty() ? emptyAnswer : kLineEnd);
-  line.Take(std::move(bytes));
+  line.Reserve(answer.size() + kLineEnd.size());
+  line.Append(answer);
+  line.Append(answer.empty() ? emptyAnswer : kLineEnd);
   const bool written = WriteRunInput(RecordOf(index_), line.view());
   // Once the run is being stopped (Cancel, Disconnect) the daemon may already have gone: no error then.
   if (!written && last_ == PromptOutcome::Answered && !StopRequested()) ShowMessageById(failureMessage);
@@ -85,7 +83,7 @@ void PromptSession::AnswerPassphrase(PromptKind kind) {
   } else if (!StopRequested() && TakeSavedPassphrase(index_, passphrase, rules_.limit)) {
     last_ = PromptOutcome::Answered;
   } else {
-    SaveOffer save;
+    SaveOffer save(index_, SecretKind::Passphrase);
     const PromptOutcome outcome = AskPassphrase(ExitEventOf(index_), rules_, passphrase, save.Box());
     Settle(outcome);
     NoteTypedAnswer(index_, SecretKind::Passphrase, save.Ticked(outcome), passphrase.view());
@@ -109,7 +107,7 @@ void PromptSession::AnswerUsername() {
     // A challenge is never saved: it is asked at its own question.
     last_ = PromptOutcome::Answered;
   } else {
-    SaveOffer save;
+    SaveOffer save(index_, SecretKind::AuthPassword);
     ChallengeField field;
     if (challenge) field = ChallengeField{challenge->text, challenge->echo};
     const PromptOutcome outcome =

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connection_start.h"
 #include "credential_store.h"
 #include "globals.h"
+#include "messages.h"
 
 namespace corvix {
 
@@ -26,6 +28,8 @@ struct RecordAnswers {
   std::array<TickedAnswer, 2> ticked;
   std::array<bool, 2> fromStore{};  // the run below was answered from the store
   std::array<RunId, 2> fromStoreRun{};
+  // Why a saved answer of that kind was deleted unused, until the next dialog of that kind says it.
+  std::array<SavedSecretUse, 2> unusable{SavedSecretUse::NotSaved, SavedSecretUse::NotSaved};
 };
 
 // Taken by the monitor threads (prompts, connect, failure) and the main thread (Forget), so that a Forget
@@ -44,18 +48,22 @@ RunId CurrentRun(ConnectionRecord& record) {
 
 std::string IdentityOf(int index) { return ConfigIdentity(ReadConfigText(index)); }
 
-// A saved secret of at most `limit` bytes into `secret` (and the user name beside a password).
+// A saved secret of at most `limit` bytes into `secret` (and the user name beside a password). One that
+// could not be used leaves its reason for the dialog that asks instead.
 bool LoadInto(int index, SecretKind kind, std::size_t limit, win::SecretText& secret, win::SecretText* username) {
   std::string bytes(limit + 1, '\0');
   std::string name(limit + 1, '\0');
-  const bool saved = LoadSecret(RecordOf(index).config_file, kind, bytes.data(), bytes.size(),
-                                username ? name.data() : nullptr, username ? name.size() : 0, IdentityOf(index));
+  const SavedSecretUse use =
+      LoadSecret(RecordOf(index).config_file, kind, bytes.data(), bytes.size(), username ? name.data() : nullptr,
+                 username ? name.size() : 0, IdentityOf(index));
+  const bool saved = use == SavedSecretUse::Loaded;
   if (saved) {
     bytes.resize(std::char_traits<char>::length(bytes.c_str()));
     secret.Take(std::move(bytes));
     if (username) username->Assign(name.c_str());
   }
-  SecureZeroMemory(bytes.data(), bytes.size());
+  win::WipeString(bytes);
+  if (use != SavedSecretUse::NotSaved && !saved) g_answers[index].unusable[SlotOf(kind)] = use;
   return saved;
 }
 
@@ -88,6 +96,7 @@ void ForgetRefusedAnswer(RunTicket ticket, SecretKind kind) {
   if (!answers.fromStore[slot] || answers.fromStoreRun[slot] != ticket.run) return;
   answers.fromStore[slot] = false;
   DeleteSavedSecret(record.config_file, kind);
+  answers.unusable[slot] = SavedSecretUse::Refused;
   // The user never typed this answer: the dialog still gets every attempt.
   record.failed_attempts.fetch_sub(1);
 }
@@ -108,6 +117,13 @@ bool TakeSavedCredentials(int index, Credentials& credentials, std::size_t limit
   const bool saved = LoadInto(index, SecretKind::AuthPassword, limit, credentials.password, &credentials.username);
   NoteSource(index, SecretKind::AuthPassword, saved);
   return saved;
+}
+
+std::string TakeUnusableSecretNote(int index, SecretKind kind) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  const SavedSecretUse use = std::exchange(g_answers[index].unusable[SlotOf(kind)], SavedSecretUse::NotSaved);
+  const unsigned text = UnusableSecretText(use);
+  return text != 0 ? LoadMessageText(text) : std::string();
 }
 
 void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret, const std::string& username) {

@@ -23,6 +23,10 @@ bool TakeSavedPassphrase(int index, win::SecretText& passphrase, std::size_t lim
 // The saved user name and password of connection `index` as this run's answer.
 bool TakeSavedCredentials(int index, Credentials& credentials, std::size_t limit);
 
+// Why the last saved answer of that kind could not be used and was deleted, as the dialog that asks next
+// says it; empty when there is nothing to say. Said once: the reason goes with this call.
+std::string TakeUnusableSecretNote(int index, SecretKind kind);
+
 // A typed answer of connection `index`: with the box ticked it is kept, sealed, for its run's connect;
 // otherwise an earlier ticked answer of that kind is dropped.
 void NoteTypedAnswer(int index, SecretKind kind, bool ticked, std::string_view secret,

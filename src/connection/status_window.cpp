@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "connection_stop.h"
+#include "dialog_font.h"
 #include "dpi.h"
 #include "globals.h"
 #include "log_queue.h"
@@ -105,11 +106,13 @@ void LimitTrackSize(HWND dialog, MINMAXINFO& limits) {
   limits.ptMinTrackSize.y = std::max(limits.ptMinTrackSize.y, minimum.height + frameHeight);
 }
 
-// Moved to a display of another DPI: the system's suggested place, then the layout and log font for it.
+// Moved to a display of another DPI: the system's suggested place, then the layout and the fonts for it: the
+// dialog's font for the buttons and lines, the log's own for the log.
 void OnDpiChanged(HWND dialog, UINT dpi, const RECT& suggested) {
   win::RememberDpi(dialog, dpi);
   SetWindowPos(dialog, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  win::ApplyDialogFontForDpi(dialog, dpi, IDC_LOG);
   if (HWND log = GetDlgItem(dialog, IDC_LOG)) SetLogFont(log, dpi);
   LayOutClientArea(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
@@ -206,6 +209,7 @@ BOOL OnInitDialog(HWND dialog) {
     return FALSE;
   }
   win::RememberDpi(dialog, win::WindowDpi(dialog));
+  win::RememberDialogFontDpi(dialog, win::LayoutDpi(dialog));
   if (!SetLogFont(log, win::LayoutDpi(dialog))) ShowMessageById(1237);
   LayOutClientArea(dialog);
   SetFocus(log);
@@ -216,6 +220,7 @@ BOOL OnInitDialog(HWND dialog) {
 void OnDestroy(HWND dialog) {
   RemovePropA(dialog, kStatusWindowMark);
   win::ForgetDpi(dialog);
+  win::ReleaseDialogFont(dialog);
   void* expected = dialog;
   RecordOfWindow(dialog).status_window.compare_exchange_strong(expected, nullptr);
 }

@@ -71,7 +71,9 @@ class GuardedTraffic {
 // Each accepted start gets a new run number, and the record is busy from that moment until the run's
 // monitor has released the handles and set the state the run ends in. Three rules follow:
 //  - a busy record is never started again: a second Connect, a double click or a posted retry that
-//    arrives while a start, a run or a restart is in progress is ignored quietly;
+//    arrives while a start, a run or a restart is in progress is ignored quietly, except a Connect while
+//    the run is being stopped (not restarted): that one is kept (`connectAfterStop`) and carried out once
+//    the run has ended;
 //  - the monitor of run N changes the state only with a compare-and-swap under `runLock` that also
 //    checks that N is still the record's run, so a stop or suspend that arrived meanwhile always wins;
 //  - a stop or suspend that finds a busy record without an exit event yet (the run is starting)
@@ -118,6 +120,7 @@ struct ConnectionRecord {
   bool busy = false;             // a start, run or restart is in progress
   std::uint32_t stopRun = 0;     // the run a stop or suspend was meant for
   std::uint32_t stoppedRun = 0;  // the run whose disconnect step (script, exclude routes, timers) was taken
+  bool connectAfterStop = false;  // a Connect arrived while the run was being stopped
 };
 
 struct ConnectionTable {

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "base64.h"
 #include "message_format.h"
 #include "sign_in.h"
 
@@ -143,27 +144,9 @@ bool IsPasswordAccepted(std::string_view line) { return line == "SUCCESS: passwo
 bool IsPasswordRefused(std::string_view line) { return line == "ERROR: bad password"; }
 
 std::string Base64(std::string_view bytes) {
-  std::string out;
-  out.reserve(Base64Size(bytes.size()));
-  AppendBase64(out, bytes);
+  std::string out(Base64Length(bytes.size()), '\0');
+  EncodeBase64(bytes, out.data());
   return out;
-}
-
-void AppendBase64(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], kDigits[v & 63]};
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += {kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
-  }
 }
 
 std::string_view ChannelLineSplitter::Trimmed() const {

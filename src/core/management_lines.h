@@ -62,10 +62,6 @@ bool IsPasswordRefused(std::string_view line);
 
 // Standard base64 with padding, as `cr-response` takes its answer.
 std::string Base64(std::string_view bytes);
-// The same appended to `out`, which grows by Base64Size(bytes.size()): with room reserved beforehand a
-// secret's encoding is built in place, leaving no copy behind.
-void AppendBase64(std::string& out, std::string_view bytes);
-constexpr std::size_t Base64Size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
 
 // Splits what the channel sends into lines. A line longer than `kMaxChannelLine` is dropped whole rather
 // than cut, so that no part of it is read as a line of its own. CR before LF is removed.

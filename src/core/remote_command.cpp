@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "management_lines.h"
 #include "text.h"
 
 namespace corvix {
@@ -167,16 +166,4 @@ namespace corvix {
 std::string EncodeStatsReply(std::uint64_t received, std::uint64_t sent) {
   return std::to_string(received) + " " + std::to_string(sent);
 }
-
-std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodeStatsReply(std::string_view text) {
-  // The same two counters the daemon's channel reports, so the same strict reading.
-  std::string line = ">BYTECOUNT:" + std::string(text.substr(0, kStatsReplyCapacity));
-  const std::size_t blank = line.find(' ');
-  if (text.size() > kStatsReplyCapacity || blank == std::string::npos) return std::nullopt;
-  line[blank] = ',';
-  const std::optional<ByteCount> count = ParseByteCount(line);
-  if (!count) return std::nullopt;
-  return std::make_pair(count->received, count->sent);
-}
-
 }  // namespace corvix

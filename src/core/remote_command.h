@@ -101,12 +101,12 @@ struct RemoteReply {
 std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result);
 
 // A stats request carries, as WM_COPYDATA's wParam, a message-only window of the caller's, of the class
-// below; the instance sends the two numbers there (WM_COPYDATA with the tag below) before it answers.
+// below. The instance posts the two numbers there before it answers (the message below, wParam the bytes
+// received, lParam the bytes sent), so they wait in the caller's queue when its request returns. A post
+// never waits: the window may belong to a program that hangs.
 inline constexpr const char* kStatsReplyClass = "CorvixGuiStatsReply";
-inline constexpr std::uint32_t kStatsReplyTag = 0x43565853;  // "CVXS"
-inline constexpr std::size_t kStatsReplyCapacity = 41;      // two 20-digit numbers and a blank
-// "<received> <sent>" in decimal.
+inline constexpr unsigned kStatsReplyMessage = 0x8000 + 0x53;  // WM_APP + 'S', private to that class
+// "<received> <sent>" in decimal, as the caller prints them.
 std::string EncodeStatsReply(std::uint64_t received, std::uint64_t sent);
-std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodeStatsReply(std::string_view text);
 
 }  // namespace corvix

@@ -1,6 +1,7 @@
 #include "run_lifecycle.h"
 
 #include <mutex>
+#include <utility>
 
 namespace corvix {
 
@@ -33,12 +34,27 @@ Claim ClaimFreshRun(ConnectionTable& table, int index) {
   Lock start(table.startLock);
   {
     Lock lock(record.runLock);
-    if (record.busy) return {ClaimResult::Busy, 0};
+    if (record.busy) {
+      // A Disconnect followed by a Connect: the Connect waits for the stop instead of getting lost. A
+      // restart already brings the next run.
+      const bool stopping = record.state.load() == ConnectionState::Disconnecting && !record.restart.load();
+      if (!stopping) return {ClaimResult::Busy, 0};
+      record.connectAfterStop = true;
+      return {ClaimResult::Queued, 0};
+    }
   }
   if (AnotherRecordBlocks(table, index)) return {ClaimResult::OlderDaemonBusy, 0};
   Lock lock(record.runLock);
   record.busy = true;
+  record.connectAfterStop = false;
   return {ClaimResult::Claimed, ++record.run};
+}
+
+bool TakeConnectAfterStop(ConnectionRecord& record, RunId run) {
+  Lock lock(record.runLock);
+  // A newer run's claim has dropped it already; a record not yet at rest keeps it for its settling.
+  if (record.run != run || record.busy || record.state.load() != ConnectionState::Disconnected) return false;
+  return std::exchange(record.connectAfterStop, false);
 }
 
 Claim ClaimNextRun(ConnectionTable& table, int index) {
@@ -56,6 +72,7 @@ Claim ClaimNextRun(ConnectionTable& table, int index) {
     return {ClaimResult::OlderDaemonBusy, 0};
   }
   record.busy = true;
+  record.connectAfterStop = false;
   return {ClaimResult::Claimed, ++record.run};
 }
 

@@ -16,6 +16,7 @@ enum class ClaimResult {
   Busy,             // a start, run or restart of this record is in progress
   OlderDaemonBusy,  // the older daemon runs one connection at a time (message 1203)
   Cancelled,        // a restart whose record was stopped between the two runs
+  Queued,           // the record's run is being stopped: the start follows once it has ended
 };
 
 struct Claim {
@@ -23,8 +24,13 @@ struct Claim {
   RunId run = 0;
 };
 
-// A start asked for by the user, start-up or a posted retry: refused while the record is busy.
+// A start asked for by the user, start-up or a posted retry: refused while the record is busy, and kept
+// for later while its run is being stopped (see TakeConnectAfterStop).
 Claim ClaimFreshRun(ConnectionTable& table, int index);
+
+// After the end of `run`: whether a start was kept while it was being stopped. Once only, and only when the
+// record has come to rest (Disconnected and free); a restart or a newer run drops it.
+bool TakeConnectAfterStop(ConnectionRecord& record, RunId run);
 
 // The restart that follows the end of a run, by the thread that still holds the record.
 Claim ClaimNextRun(ConnectionTable& table, int index);

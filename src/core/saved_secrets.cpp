@@ -6,6 +6,23 @@ const char* SecretValueName(SecretKind kind) {
   return kind == SecretKind::Passphrase ? kPassphraseValue : kAuthPasswordValue;
 }
 
+unsigned UnusableSecretText(SavedSecretUse use) {
+  switch (use) {
+    case SavedSecretUse::EarlierVersion:
+      return 1515;
+    case SavedSecretUse::NotOpened:
+      return 1516;
+    case SavedSecretUse::TooLong:
+      return 1517;
+    case SavedSecretUse::Refused:
+      return 1518;
+    case SavedSecretUse::Loaded:
+    case SavedSecretUse::NotSaved:
+      break;
+  }
+  return 0;
+}
+
 SecretKind RefusedSecret(const ConnectingLineVerdict& verdict) {
   return verdict.keyPasswordReason || verdict.keyPasswordSummary ? SecretKind::Passphrase : SecretKind::AuthPassword;
 }

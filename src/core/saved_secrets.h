@@ -20,6 +20,20 @@ inline constexpr const char* kAuthUsernameValue = "auth_username";  // plain tex
 
 const char* SecretValueName(SecretKind kind);
 
+// What became of a saved secret: used, not there, or deleted because it could not be used, and why. The
+// dialog that asks instead says why, once.
+enum class SavedSecretUse {
+  Loaded,
+  NotSaved,
+  EarlierVersion,  // sealed by a version that did not bind it to the configuration's servers
+  NotOpened,       // sealed for other servers, by another user, or damaged
+  TooLong,         // longer than the daemon reads
+  Refused,         // the server or the key refused it
+};
+
+// The catalogue text that tells the user why a saved secret was not used; 0 when there is nothing to say.
+unsigned UnusableSecretText(SavedSecretUse use);
+
 // The secret a counted authentication failure says was wrong: the key's pass phrase for the TLS
 // library's complaints about the key, the password for everything else.
 SecretKind RefusedSecret(const ConnectingLineVerdict& verdict);

@@ -67,20 +67,31 @@ bool HasValue(HKEY key, const char* name) {
   return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// The plain secret, when it opens for this user and configuration and fits `capacity` with its zero.
-bool Unseal(const std::string& entropyText, std::vector<unsigned char>& sealed, char* secret, std::size_t capacity) {
+// Whether the sealed value opens with this entropy for this user.
+bool Opens(const std::string& entropyText, std::vector<unsigned char>& sealed, LocalBlob& out) {
   DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
   DATA_BLOB entropy = EntropyOf(entropyText);
+  return CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob) != FALSE;
+}
+
+// The plain secret, when it opens for this user and configuration and fits `capacity` with its zero.
+SavedSecretUse Unseal(const std::string& configFile, std::string_view identity, std::vector<unsigned char>& sealed,
+                      char* secret, std::size_t capacity) {
   LocalBlob out;
-  if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
-    return false;
+  if (!Opens(EntropyText(configFile, identity), sealed, out)) {
+    // Earlier versions sealed with the file name alone; such a value is not bound to the servers, so it is
+    // not used, but the user is told why it went.
+    LocalBlob earlier;
+    const bool sealedEarlier = !identity.empty() && Opens(EntropyText(configFile, {}), sealed, earlier);
+    return sealedEarlier ? SavedSecretUse::EarlierVersion : SavedSecretUse::NotOpened;
   }
   const std::size_t length = out.blob.cbData;
   // An answer holds no zero byte: the daemon would read less than was stored.
-  if (length == 0 || length >= capacity || std::memchr(out.blob.pbData, 0, length)) return false;
+  if (length == 0 || std::memchr(out.blob.pbData, 0, length)) return SavedSecretUse::NotOpened;
+  if (length >= capacity) return SavedSecretUse::TooLong;
   std::memcpy(secret, out.blob.pbData, length);
   secret[length] = '\0';
-  return true;
+  return SavedSecretUse::Loaded;
 }
 
 // A configuration's key without values is removed with its last value.
@@ -147,25 +158,33 @@ bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std
                         static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
 }
 
-bool LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity, char* username,
-                std::size_t usernameCapacity, std::string_view identity) {
-  if (!UsableName(configFile) || ForbiddenAndPurged()) return false;
+SavedSecretUse LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity,
+                          char* username, std::size_t usernameCapacity, std::string_view identity) {
+  if (!UsableName(configFile) || ForbiddenAndPurged()) return SavedSecretUse::NotSaved;
   RegKey key;
-  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
-  if (!HasValue(key.get(), SecretValueName(kind))) return false;
-  std::vector<unsigned char> sealed = ReadSealed(key.get(), SecretValueName(kind));
-  bool opened = !sealed.empty() && Unseal(EntropyText(configFile, identity), sealed, secret, capacity);
-  if (opened && kind == SecretKind::AuthPassword) {
-    std::string name;
-    opened = usernameCapacity > 0 && ReadRegistryText(key.get(), kAuthUsernameValue, name, usernameCapacity - 1) != 0;
-    if (opened) std::memcpy(username, name.c_str(), name.size() + 1);
+  if (key.Open(HKEY_CURRENT_USER, KeyOf(configFile).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS) {
+    return SavedSecretUse::NotSaved;
   }
-  if (opened) return true;
+  if (!HasValue(key.get(), SecretValueName(kind))) return SavedSecretUse::NotSaved;
+  std::vector<unsigned char> sealed = ReadSealed(key.get(), SecretValueName(kind));
+  SavedSecretUse use =
+      sealed.empty() ? SavedSecretUse::NotOpened : Unseal(configFile, identity, sealed, secret, capacity);
+  if (use == SavedSecretUse::Loaded && kind == SecretKind::AuthPassword) {
+    std::string name;
+    const bool named =
+        usernameCapacity > 0 && ReadRegistryText(key.get(), kAuthUsernameValue, name, usernameCapacity - 1) != 0;
+    if (named) {
+      std::memcpy(username, name.c_str(), name.size() + 1);
+    } else {
+      use = SavedSecretUse::NotOpened;
+    }
+  }
+  if (use == SavedSecretUse::Loaded) return use;
   // What cannot answer the prompt is of no use to anyone: the dialog asks, and the value goes.
   SecureZeroMemory(secret, capacity);
   key.reset();
   DeleteSavedSecret(configFile, kind);
-  return false;
+  return use;
 }
 
 bool HasSavedSecret(const std::string& configFile) {

@@ -28,11 +28,12 @@ bool StoreSealedSecret(const std::string& configFile, SecretKind kind, const std
                        const std::string& username);
 
 // The saved secret of that kind into `secret` (`capacity` bytes with its terminating zero), and for the
-// password the user name into `username`. False when none is saved; a value that does not open (another
-// user's, damaged, too long) or that the policy forbids is deleted on the way.
-// A secret sealed for another `identity` (the configuration now names other servers) does not open.
-bool LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity, char* username,
-                std::size_t usernameCapacity, std::string_view identity = {});
+// password the user name into `username`: Loaded. NotSaved when none is saved or the policy forbids (what
+// it finds is deleted). A value that cannot be used is deleted on the way, and the result says why: it
+// does not open (another user's, damaged, or sealed for another `identity`, when the configuration now
+// names other servers), an earlier version sealed it without an identity, or it is too long.
+SavedSecretUse LoadSecret(const std::string& configFile, SecretKind kind, char* secret, std::size_t capacity,
+                          char* username, std::size_t usernameCapacity, std::string_view identity = {});
 
 // Whether a secret is saved for the configuration (deleted, and false, under the policy).
 bool HasSavedSecret(const std::string& configFile);

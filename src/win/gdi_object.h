@@ -26,6 +26,8 @@ class GdiObject {
     if (handle_) DeleteObject(handle_);
     handle_ = handle;
   }
+  // Hands the object over to an owner that deletes it itself.
+  Handle release() { return std::exchange(handle_, nullptr); }
   explicit operator bool() const { return handle_ != nullptr; }
 
  private:

@@ -2,7 +2,9 @@
 // its standard output and ends with the answer's exit code; it never becomes an instance itself.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "command_caller.h"
 #include "e2e_fixture.h"
@@ -17,6 +19,7 @@ const char* const kConnecting =
 const char* const kUsageFirstLine = "Usage: corvixgui --command VERB [NAME]\r\n";
 const char* const kRefused = "CorVix GUI refused the command: the connection is busy, or Service Only mode is on.\r\n";
 const char* const kNotRunning = "CorVix GUI is not running.\r\n";
+constexpr const char* kInstanceClass = "Quenta-GUI";
 
 class CommandTest : public E2eTest {
  protected:
@@ -38,18 +41,18 @@ class CommandTest : public E2eTest {
     });
   }
 
-  // Sends raw data as WM_COPYDATA to the instance, as any program on the desktop can.
-  LRESULT SendRaw(ULONG_PTR tag, const std::string& bytes, DWORD size) const {
+  // Sends raw data as WM_COPYDATA to the instance, as any program on the desktop can, naming `sender`.
+  LRESULT SendRaw(ULONG_PTR tag, const std::string& bytes, DWORD size, HWND sender = nullptr) const {
     COPYDATASTRUCT data = {tag, size, const_cast<char*>(bytes.data())};
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(program_->MainWindow(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, 10000,
-                             &result)) {
+    if (!SendMessageTimeoutA(program_->MainWindow(), WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                             reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, 10000, &result)) {
       ADD_FAILURE() << "no answer to WM_COPYDATA";
     }
     return static_cast<LRESULT>(result);
   }
 
-  bool NoInstanceWindow() const { return FindWindowA("Quenta-GUI", nullptr) == nullptr; }
+  bool NoInstanceWindow() const { return FindWindowA(kInstanceClass, nullptr) == nullptr; }
 };
 
 TEST_F(CommandTest, WithoutAnInstanceEndsWithThreeAndStartsNothing) {
@@ -61,19 +64,26 @@ TEST_F(CommandTest, WithoutAnInstanceEndsWithThreeAndStartsNothing) {
   EXPECT_TRUE(install_.Record("a.ovpn").empty()) << "a daemon was started";
 }
 
-// A window of the instance's class in this driver: one that answers every message as an unknown one, or
-// one whose thread never takes its messages.
+// A window of a class of the program's in this driver (the instance's by default): one that answers every
+// message as an unknown one, or one whose thread never takes its messages.
 class StandIn {
  public:
-  explicit StandIn(bool hung) : hung_(hung) {
+  explicit StandIn(bool hung, const char* className = kInstanceClass) : hung_(hung), className_(className) {
     thread_ = std::thread([this] { Run(); });
     WaitUntil([this] { return ready_.load(); });
   }
-  ~StandIn() {
+  ~StandIn() { Release(); }
+
+  HWND Window() const { return window_; }
+
+  // Lets the thread go on; what was posted to a hung window is then still in its queue.
+  void Release() {
+    if (!thread_.joinable()) return;
     release_.store(true);
     if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
     thread_.join();
   }
+  std::vector<MSG> Queued() const { return queued_; }
 
  private:
   void Run() {
@@ -81,26 +91,30 @@ class StandIn {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "Quenta-GUI";
+    windowClass.lpszClassName = className_;
     RegisterClassExA(&windowClass);
-    window_ = CreateWindowExA(0, "Quenta-GUI", "OpenVPN", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+    window_ = CreateWindowExA(0, className_, "OpenVPN", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
                               windowClass.hInstance, nullptr);
     ready_.store(true);
     if (hung_) {
       while (!release_.load()) Sleep(50);
+      MSG message;
+      while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) queued_.push_back(message);
     } else {
       MSG message;
       while (!release_.load() && GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     }
     DestroyWindow(window_);
     window_ = nullptr;
-    UnregisterClassA("Quenta-GUI", GetModuleHandleA(nullptr));
+    UnregisterClassA(className_, GetModuleHandleA(nullptr));
   }
 
   bool hung_;
+  const char* className_;
   std::atomic<bool> ready_{false};
   std::atomic<bool> release_{false};
   std::atomic<HWND> window_{nullptr};
+  std::vector<MSG> queued_;
   std::thread thread_;
 };
 
@@ -447,6 +461,44 @@ TEST_F(CommandTest, HostileDataIsRefusedAndTheInstanceGoesOn) {
   EXPECT_TRUE(install_.Record("a.ovpn").empty()) << "malformed data started a connection";
   EXPECT_TRUE(program_->Running());
   Expect("status a.ovpn", 0, "a.ovpn Disconnected\r\n");
+}
+
+// A stats request may name the reply window of a program that hangs: the instance posts the numbers there
+// and answers at once, however many such requests come, and goes on answering everyone else.
+TEST_F(CommandTest, AStatsReplyWindowOfAHungProgramDoesNotHoldTheInstance) {
+  install_.WriteConfig("a.ovpn", kConnecting);
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  StandIn hung(true, "CorvixGuiStatsReply");
+  const std::string request = "stats a.ovpn";
+  constexpr LRESULT kDone = 0;
+  constexpr int kEach = 3;
+  constexpr auto kMoment = 500ms;  // far below the 2 s a sent reply may wait
+  std::atomic<int> slow{0};
+  std::atomic<int> done{0};
+  // Two callers at once, each asking a few times in a row.
+  const auto ask = [&] {
+    for (int i = 0; i < kEach; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const LRESULT result = SendRaw(0x43565843, request, static_cast<DWORD>(request.size()), hung.Window());
+      if (std::chrono::steady_clock::now() - start > kMoment) slow.fetch_add(1);
+      if ((result & 0xFF) == kDone && (result & ~LRESULT{0xFF}) != 0) done.fetch_add(1);
+    }
+  };
+  std::thread other(ask);
+  ask();
+  other.join();
+  EXPECT_EQ(slow.load(), 0) << "a request waited on the hung window";
+  EXPECT_EQ(done.load(), 2 * kEach);
+  // The instance still answers at once, and a caller of its own still gets its numbers.
+  Expect("status a.ovpn", 0, "a.ovpn Disconnected\r\n");
+  Expect("stats a.ovpn", 0, "a.ovpn 0 0\r\n");
+  // Each request's numbers wait in the hung program's queue.
+  hung.Release();
+  const std::vector<MSG> queued = hung.Queued();
+  const auto stats = std::count_if(queued.begin(), queued.end(), [](const MSG& message) {
+    return message.message == WM_APP + 0x53 && message.wParam == 0 && message.lParam == 0;
+  });
+  EXPECT_EQ(stats, 2 * kEach);
 }
 
 TEST_F(CommandTest, ServiceOnlyModeRefusesConnectionCommands) {

@@ -1,5 +1,6 @@
 // One owner for each connection run: a second request while a start, run or restart is in progress,
 // stops that must not turn into restarts, and the program's end with daemons still ending.
+#include <chrono>
 #include <filesystem>
 
 #include "e2e_fixture.h"
@@ -53,6 +54,40 @@ TEST_F(RunOwnershipTest, DisconnectAfterARecoveredAuthenticationFailureDoesNotRe
   ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 0) << "the Disconnect started the daemon again";
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 1u) << "the Disconnect started the daemon again";
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+}
+
+// A Disconnect settles a moment after its daemon has ended (its window closes), and a Connect that comes
+// right behind a Disconnect, while the daemon is still ending, is carried out once the stop has settled.
+TEST_F(RunOwnershipTest, ADisconnectSettlesAtOnceAndAConnectRightBehindItConnects) {
+  // Today's daemon with the program's channel: the balloon waits a moment for the channel's address, and the
+  // stop must not wait with it.
+  install_.WriteConfig("a.ovpn",
+                       std::string("#fake management\n") + kTodaysVersionScript + kConnectedScript + "#fake wait\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow first = ConnectAndWait(0, "a");
+  ASSERT_TRUE(first.Exists());
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  const auto daemonEnded = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return !first.Exists(); })) << ErrorSummary();
+  const auto settled = std::chrono::steady_clock::now() - daemonEnded;
+  EXPECT_LT(settled, 300ms) << "settled " << std::chrono::duration_cast<std::chrono::milliseconds>(settled).count()
+                            << " ms after the daemon's end";
+
+  const StatusWindow second = ConnectAndWait(0, "a");
+  ASSERT_TRUE(second.Exists());
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(Command(300));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 2)) << ErrorSummary();
+  ASSERT_TRUE(WaitUntil([&] { return !second.Exists(); })) << ErrorSummary();
+  const StatusWindow third = WaitForStatusWindow("a");
+  ASSERT_TRUE(third.Exists()) << "the Connect was dropped; " << ErrorSummary();
+  EXPECT_TRUE(third.WaitForStateLine("Current State: Connected")) << third.StateLine() << "; " << ErrorSummary();
+  // One start for the one Connect: a later one would have made its daemon once the about box came through.
+  ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 3u);
+  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_TRUE(boxes_.OpenBoxes().empty());
 }
 

@@ -9,11 +9,20 @@
 
 #include "e2e_fixture.h"
 #include "prompt_dialog.h"
+// After the fixture's <windows.h>.
+#include <wincrypt.h>
 
 namespace e2e {
 namespace {
 
 constexpr int kSaveBox = 190;
+// Above the fields: why a saved password was not used.
+constexpr int kSavedNote = 191;
+constexpr const char* kEarlierVersionNote =
+    "Your saved password was saved by an earlier version of CorVix GUI and was deleted. Please enter it again.";
+constexpr const char* kNoLongerFitsNote =
+    "Your saved password no longer fits this configuration and was deleted. Please enter it again.";
+constexpr const char* kRefusedNote = "Your saved password was refused and was deleted. Please enter it again.";
 constexpr unsigned kForgetFirst = 800;
 
 std::string SavedKeyOf(const std::string& configFile) { return std::string(kSavedPasswordsKey) + "\\" + configFile; }
@@ -47,6 +56,49 @@ bool AnythingSaved() {
                    nullptr);
   RegCloseKey(key);
   return subKeys + values != 0;
+}
+
+// A password as an earlier version saved it: sealed for this user with the file name alone.
+void SaveAsEarlierVersion(const std::string& configFile, const std::string& username, const std::string& password) {
+  DATA_BLOB in{static_cast<DWORD>(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
+  DATA_BLOB entropy{static_cast<DWORD>(configFile.size()),
+                    reinterpret_cast<BYTE*>(const_cast<char*>(configFile.data()))};
+  DATA_BLOB out{0, nullptr};
+  ASSERT_TRUE(CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, SavedKeyOf(configFile).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "auth_password", 0, REG_BINARY, out.pbData, out.cbData);
+  RegSetValueExA(key, "auth_username", 0, REG_SZ, reinterpret_cast<const BYTE*>(username.c_str()),
+                 static_cast<DWORD>(username.size() + 1));
+  RegCloseKey(key);
+  LocalFree(out.pbData);
+}
+
+// The note of an open dialog; empty while none is shown.
+std::string NoteOf(const PromptDialog& dialog) {
+  if (!dialog.Shows(kSavedNote)) return std::string();
+  char text[512] = {};
+  GetDlgItemTextA(dialog.Handle(), kSavedNote, text, sizeof text);
+  return text;
+}
+
+// The note stands clear above the dialog's other controls, all of which stay inside it.
+void ExpectNoteAboveTheFields(const PromptDialog& dialog) {
+  HWND note = GetDlgItem(dialog.Handle(), kSavedNote);
+  RECT noteArea = {};
+  GetWindowRect(note, &noteArea);
+  RECT client = {};
+  GetClientRect(dialog.Handle(), &client);
+  MapWindowPoints(dialog.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  for (HWND child = GetWindow(dialog.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child == note || !IsWindowVisible(child)) continue;
+    RECT area = {};
+    GetWindowRect(child, &area);
+    EXPECT_GE(area.top, noteArea.bottom) << "control " << GetDlgCtrlID(child) << " under the note";
+    EXPECT_LE(area.bottom, client.bottom) << "control " << GetDlgCtrlID(child) << " cut off";
+  }
 }
 
 void SetPolicy(const char* text) {
@@ -100,6 +152,7 @@ class SavedPasswordTest : public E2eTest {
   void TypeAnswers(bool boxVisible, bool tick) {
     const PromptDialog key = WaitForDialog(kPassphraseCaption);
     ASSERT_TRUE(key.Exists());
+    EXPECT_EQ(NoteOf(key), "") << "nothing to say";
     ExpectBoxAndTick(key, boxVisible, tick);
     ASSERT_TRUE(key.SetText(kPassphraseEdit, L"k\u00e9y pass"));
     ASSERT_TRUE(key.Click(IDOK));
@@ -199,10 +252,14 @@ TEST_F(SavedPasswordTest, AConfigurationReplacedByOneForAnotherServerAsksAgain) 
   const StatusWindow second = Connect(0, "a");
   const PromptDialog key = WaitForDialog(kPassphraseCaption);
   ASSERT_TRUE(key.Exists()) << "the old server's pass phrase was sent";
+  EXPECT_EQ(NoteOf(key), kNoLongerFitsNote);
+  ExpectNoteAboveTheFields(key);
   ASSERT_TRUE(key.SetText(kPassphraseEdit, L"new pass"));
   ASSERT_TRUE(key.Click(IDOK));
   const PromptDialog auth = WaitForDialog(kUserAuthCaption);
   ASSERT_TRUE(auth.Exists()) << "the old server's password was sent";
+  EXPECT_EQ(NoteOf(auth), kNoLongerFitsNote);
+  ExpectNoteAboveTheFields(auth);
   ASSERT_TRUE(auth.SetText(kUsernameEdit, L"bob"));
   ASSERT_TRUE(auth.SetText(kPasswordEdit, L"new word"));
   ASSERT_TRUE(auth.Click(IDOK));
@@ -257,6 +314,7 @@ TEST_F(SavedPasswordTest, RefusedSavedPasswordIsDeletedAndTheDialogAsksAgain) {
   ASSERT_TRUE(second.Exists()) << ErrorSummary();
   const PromptDialog again = WaitForDialog(kUserAuthCaption);
   ASSERT_TRUE(again.Exists());
+  EXPECT_EQ(NoteOf(again), kRefusedNote);
   EXPECT_FALSE(ReadSaved("a.ovpn", "auth_password").has_value());
   EXPECT_FALSE(ReadSaved("a.ovpn", "auth_username").has_value());
   EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
@@ -269,6 +327,36 @@ TEST_F(SavedPasswordTest, RefusedSavedPasswordIsDeletedAndTheDialogAsksAgain) {
   AnswerBox(kProgramCaption, "Connecting to a has failed.");
   EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), 3u);
   EXPECT_FALSE(AnythingSaved());
+}
+
+// A password saved by an earlier version is not bound to the configuration's servers: it is not sent, and the
+// dialog that asks instead says why, once.
+TEST_F(SavedPasswordTest, EarlierVersionsPasswordIsDeletedAndTheDialogSaysWhyOnce) {
+  install_.WriteConfig("a.ovpn",
+                       "#fake print 2026-12-15 21:55:16 OpenVPN 2.6.22 x86_64-w64-mingw32 [SSL (mbed TLS)] [AEAD]\n"
+                       "#fake ask 60000 Enter Auth Username:\n"
+                       "#fake ask 5000 Enter Auth Password:\n"
+                       "#fake print 2026-12-15 21:55:18 Initialization Sequence Completed\n"
+                       "#fake print 2026-12-15 21:55:19 Tunnel up\n"
+                       "#fake wait\n");
+  ASSERT_NO_FATAL_FAILURE(SaveAsEarlierVersion("a.ovpn", "carol", "earlier-secret"));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  for (const char* expected : {kEarlierVersionNote, ""}) {
+    SCOPED_TRACE(expected);
+    const StatusWindow status = Connect(0, "a");
+    const PromptDialog auth = WaitForDialog(kUserAuthCaption);
+    ASSERT_TRUE(auth.Exists());
+    EXPECT_EQ(NoteOf(auth), expected);
+    if (*expected) ExpectNoteAboveTheFields(auth);
+    EXPECT_FALSE(AnythingSaved());
+    ASSERT_TRUE(auth.SetText(kUsernameEdit, L"carol"));
+    ASSERT_TRUE(auth.SetText(kPasswordEdit, L"typed"));
+    ASSERT_TRUE(auth.Click(IDOK));
+    ASSERT_TRUE(WaitUntilSettled(status)) << status.StateLine() << "; " << ErrorSummary();
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndWait(status, *expected ? 1 : 2));
+  }
+  EXPECT_EQ(install_.RecordValues("a.ovpn", "received"),
+            (std::vector<std::string>{"carol\\r\\n", "typed\\r\\n", "carol\\r\\n", "typed\\r\\n"}));
 }
 
 // Forget deletes what is saved; a Forget while a ticked answer waits for its connect wins over it.

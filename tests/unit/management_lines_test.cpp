@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base64.h"
+
 namespace corvix {
 namespace {
 
@@ -163,12 +165,11 @@ TEST(ManagementLines, Base64AsTheDaemonDecodesIt) {
                {"\xc3\xa9\xff", "w6n/"}};
   for (const auto& c : cases) {
     EXPECT_EQ(Base64(c.in), c.out) << c.in;
-    EXPECT_EQ(Base64Size(c.in.size()), c.out.size()) << c.in;
-    // Appended into room reserved beforehand, the encoding never moves the buffer (no copy of a secret).
-    std::string command = "cr-response ";
-    command.reserve(command.size() + Base64Size(c.in.size()));
+    EXPECT_EQ(Base64Length(c.in.size()), c.out.size()) << c.in;
+    // Written into room made beforehand, the encoding never moves the buffer (no copy of a secret).
+    std::string command = "cr-response " + std::string(Base64Length(c.in.size()), '\0');
     const char* const buffer = command.data();
-    AppendBase64(command, c.in);
+    EncodeBase64(c.in, command.data() + 12);
     EXPECT_EQ(command, "cr-response " + c.out);
     EXPECT_EQ(command.data(), buffer) << c.in;
   }

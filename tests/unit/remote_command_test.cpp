@@ -240,18 +240,9 @@ TEST(RemoteReply, ResultsWithoutTheMarkOrWithUnknownFieldsAreNoAnswer) {
   for (const std::uint64_t result : results) EXPECT_FALSE(DecodeRemoteReply(result).has_value()) << std::hex << result;
 }
 
-TEST(RemoteCommand, StatsRepliesCarryTwoCountersAndNothingElse) {
+TEST(RemoteCommand, StatsAreBothCountersInDecimal) {
   EXPECT_EQ(EncodeStatsReply(0, 0), "0 0");
   EXPECT_EQ(EncodeStatsReply(UINT64_MAX, 12), "18446744073709551615 12");
-  const auto whole = DecodeStatsReply(EncodeStatsReply(UINT64_MAX, 12));
-  ASSERT_TRUE(whole.has_value());
-  EXPECT_EQ(whole->first, UINT64_MAX);
-  EXPECT_EQ(whole->second, 12u);
-  for (const char* bad : {"", "1", "1 ", " 1", "1  2", "1,2", "-1 2", "1 2 3", "1 x", "18446744073709551616 0",
-                          "000000000000000000001 000000000000000000001"}) {
-    EXPECT_FALSE(DecodeStatsReply(bad).has_value()) << bad;
-  }
-  EXPECT_FALSE(DecodeStatsReply(std::string(5000, '1')).has_value());
 }
 
 }  // namespace

@@ -143,6 +143,53 @@ TEST_F(RunLifecycle, AStopBetweenTheRunsOfARestartCancelsTheRestart) {
   EXPECT_EQ(Record(0).state.load(), S::Disconnected);
 }
 
+// Disconnect, then Connect at once: the Connect is kept while the stop settles and carried out once, after
+// the run's end. However many arrive, one start follows.
+TEST_F(RunLifecycle, AConnectWhileTheRunIsStoppedIsKeptForItsEnd) {
+  const RunId run = Launch(0);
+  BeginMonitoring(Record(0), run);
+  RequestStop(Record(0), S::Disconnecting);
+  std::vector<std::thread> connects;
+  for (int i = 0; i < 4; ++i) {
+    connects.emplace_back([&] { EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Queued); });
+  }
+  for (auto& connect : connects) connect.join();
+  EXPECT_FALSE(TakeConnectAfterStop(Record(0), run)) << "the run has not ended yet";
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), run, 3, true), RunEnd::Closed);
+  EXPECT_TRUE(TakeConnectAfterStop(Record(0), run));
+  EXPECT_FALSE(TakeConnectAfterStop(Record(0), run)) << "carried out once";
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Claimed);
+}
+
+// Only a stop keeps a Connect: a start in progress and a Reconnect (whose restart is the next run) do not,
+// and a start that came first in another way drops the kept one.
+TEST_F(RunLifecycle, NothingIsKeptWhereTheNextRunComesAnyway) {
+  const RunId starting = Launch(0);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy);
+  BeginMonitoring(Record(0), starting);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy) << "Connecting";
+  Record(0).restart = true;
+  RequestStop(Record(0), S::Disconnecting);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Busy) << "a Reconnect's stop";
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), starting, 3, true), RunEnd::Restart);
+  const Claim next = ClaimNextRun(*table_, 0);
+  ASSERT_EQ(next.result, ClaimResult::Claimed);
+  EXPECT_FALSE(TakeConnectAfterStop(Record(0), starting));
+
+  Record(0).exit_event = &eventStandIn_;
+  BeginMonitoring(Record(0), next.run);
+  ASSERT_TRUE(MarkRunConnected(Record(0), next.run, S::Connecting));  // the restart is done
+  RequestStop(Record(0), S::Disconnecting);
+  EXPECT_EQ(ClaimFreshRun(*table_, 0).result, ClaimResult::Queued);
+  EndDaemon(0);
+  ASSERT_EQ(EndRun(Record(0), next.run, 3, true), RunEnd::Closed);
+  const RunId newer = Launch(0);  // the user was quicker than the kept Connect
+  EXPECT_FALSE(TakeConnectAfterStop(Record(0), next.run));
+  EXPECT_FALSE(TakeConnectAfterStop(Record(0), newer));
+}
+
 TEST_F(RunLifecycle, NoRestartWhileTheProgramEnds) {
   const RunId run = Launch(0);
   BeginMonitoring(Record(0), run);

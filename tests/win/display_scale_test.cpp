@@ -157,6 +157,38 @@ TEST_P(StatusWindowScale, EveryControlHoldsItsTextAtTheWindowsDpi) {
   EXPECT_EQ(MulDiv(format.yHeight, static_cast<int>(win::SystemDpi()), static_cast<int>(dpi)), 100);
 }
 
+LONG FontHeight(HFONT font) {
+  LOGFONTA description = {};
+  GetObjectA(font, sizeof description, &description);
+  return description.lfHeight;
+}
+LONG FontHeight(HWND window) { return FontHeight(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0))); }
+
+// Every control but the log (which keeps its own 5 points) takes the dialog's font made for the new DPI,
+// from the system's DPI and from another display's, and the dialog's own one again back at the first.
+TEST_P(StatusWindowScale, EveryControlTakesTheDialogsFontMadeForTheNewDpi) {
+  const UINT dpi = GetParam();
+  const HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0));
+  ASSERT_NE(dialogFont, nullptr);
+  const UINT other = dpi == 144 ? 192 : 144;
+  SetWindowPos(window_, nullptr, 20, 20, 440, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const UINT step : {dpi, other, dpi, win::SystemDpi()}) {
+    SCOPED_TRACE(::testing::Message() << "at " << step << " DPI");
+    MoveToDpi(window_, step, SuggestedFor(window_, step));
+    const win::GdiObject<HFONT> expected = FontAtDpi(dialogFont, step);
+    int controls = 0;
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (GetDlgCtrlID(child) == IDC_LOG) continue;
+      ++controls;
+      EXPECT_EQ(FontHeight(child), FontHeight(expected.get())) << "control " << GetDlgCtrlID(child);
+      if (step == win::SystemDpi()) {
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)), dialogFont);
+      }
+    }
+    EXPECT_EQ(controls, 6) << "the state line, three buttons, the traffic line and the index";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, StatusWindowScale, ::testing::ValuesIn(kDpis));
 
 // The owner-drawn entries measure at the DPI of the display the menu opens on: the banner at the picture's

@@ -38,8 +38,9 @@ struct TemplateCase {
 };
 
 TEST(PromptDialogTemplates, HaveTheirSizeAndACaptionWithoutSystemMenu) {
-  // Each prompt for a password has the "Save password" box below its edits; the question dialog has none.
-  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 5}, TemplateCase{IDD_USER_AUTH, 160, 74, 9},
+  // Each prompt for a password has the "Save password" box below its edits and a hidden note about a saved
+  // password; the question dialog has neither.
+  for (const TemplateCase& c : {TemplateCase{IDD_PASSPHRASE, 120, 63, 6}, TemplateCase{IDD_USER_AUTH, 160, 74, 10},
                                 TemplateCase{IDD_QUESTION, 200, 74, 4}}) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(c.id), MAKEINTRESOURCEA(5));  // RT_DIALOG
     ASSERT_NE(found, nullptr) << c.id;
@@ -285,6 +286,85 @@ TEST_F(PromptDialogTest, SavePasswordBoxIsUntickedAndReadAtOk) {
     prompt.Click(c.button);
     prompt.Outcome();
     EXPECT_EQ(choice.ticked, c.ticked);
+  }
+}
+
+// Why a saved password could not be used stands above the fields, in full, and everything else moves down
+// inside the grown dialog; without a note the dialog keeps its size and shows none.
+TEST_F(PromptDialogTest, ANoteAboutTheSavedPasswordStandsAboveTheFields) {
+  const std::string note =
+      "Your saved password no longer fits this configuration and was deleted. Please enter it again.";
+  const ChallengeField challenge{"Enter your one-time code", false};
+  struct Case {
+    const char* caption;
+    const ChallengeField* challenge;
+    bool withNote;
+  };
+  const Case cases[] = {
+      {"CorVix", nullptr, true},
+      {"CorVix", nullptr, false},
+      {"CorVix - User Authentication", nullptr, true},
+      {"CorVix - User Authentication", &challenge, true},
+      {"CorVix - User Authentication", nullptr, false},
+  };
+  SIZE plain[2] = {};  // each dialog's size without a note, from the cases without one
+  for (const bool noted : {false, true}) {
+    for (const Case& c : cases) {
+      if (c.withNote != noted) continue;
+      SCOPED_TRACE(std::string(c.caption) + (c.challenge ? " with a challenge" : "") + (noted ? " noted" : ""));
+      SaveChoice choice;
+      if (noted) choice.note = note;
+      const bool passphrase = std::string(c.caption) == "CorVix";
+      auto ask = [&] {
+        return passphrase ? AskPassphrase(exitEvent_.get(), rules_, passphrase_, &choice)
+                          : AskCredentials(exitEvent_.get(), rules_, credentials_, c.challenge, &choice);
+      };
+      OpenPrompt prompt(c.caption, ask);
+      ASSERT_NE(prompt.Window(), nullptr);
+      HWND label = prompt.Control(IDC_SAVED_NOTE);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(IsWindowVisible(label) != FALSE, noted);
+      RECT frame = {};
+      GetWindowRect(prompt.Window(), &frame);
+      SIZE& size = plain[passphrase ? 0 : 1];
+      if (!noted) {
+        size = {frame.right - frame.left, frame.bottom - frame.top};
+      } else if (!c.challenge) {
+        EXPECT_EQ(frame.right - frame.left, size.cx);
+        EXPECT_GT(frame.bottom - frame.top, size.cy) << "the dialog grows by the note";
+      }
+      if (noted) {
+        char text[512] = {};
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_EQ(text, note);
+        // Tall enough for every wrapped line of the note.
+        RECT area = {};
+        GetClientRect(label, &area);
+        RECT needed = area;
+        HDC context = GetDC(label);
+        const HGDIOBJ previous =
+            SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+        DrawTextA(context, note.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(context, previous);
+        ReleaseDC(label, context);
+        EXPECT_GE(area.bottom, needed.bottom);
+        EXPECT_GT(needed.bottom, 8) << "the note wraps over several lines";
+        RECT noteArea = {};
+        GetWindowRect(label, &noteArea);
+        RECT client = {};
+        GetClientRect(prompt.Window(), &client);
+        MapWindowPoints(prompt.Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        for (HWND child = GetWindow(prompt.Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          if (child == label || !IsWindowVisible(child)) continue;
+          RECT place = {};
+          GetWindowRect(child, &place);
+          EXPECT_GE(place.top, noteArea.bottom) << "control " << GetDlgCtrlID(child) << " under the note";
+          EXPECT_LE(place.bottom, client.bottom) << "control " << GetDlgCtrlID(child) << " cut off";
+        }
+      }
+      prompt.Click(IDCANCEL);
+      prompt.Outcome();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "credential_store.h"
@@ -72,15 +73,17 @@ bool Contains(const std::vector<unsigned char>& bytes, const std::string& part) 
 
 struct Loaded {
   bool found = false;
+  SavedSecretUse use = SavedSecretUse::NotSaved;
   std::string secret;
   std::string username;
 };
 
-Loaded Load(const std::string& configFile, SecretKind kind) {
+Loaded Load(const std::string& configFile, SecretKind kind, std::string_view identity = {}) {
   char secret[256] = {};
   char username[50] = {};
   Loaded loaded;
-  loaded.found = LoadSecret(configFile, kind, secret, sizeof secret, username, sizeof username);
+  loaded.use = LoadSecret(configFile, kind, secret, sizeof secret, username, sizeof username, identity);
+  loaded.found = loaded.use == SavedSecretUse::Loaded;
   loaded.secret = secret;
   loaded.username = username;
   return loaded;
@@ -179,8 +182,9 @@ TEST_F(SavedPasswords, RoundTripGivesTheSameBytesAndKeepsNoPlainCopy) {
   }
 }
 
-// A value that does not open for this configuration counts as absent and is deleted on the way.
-TEST_F(SavedPasswords, ValueThatDoesNotOpenIsAbsentAndDeleted) {
+// A value that does not open for this configuration counts as absent and is deleted on the way; the load
+// says why, for the dialog that asks instead.
+TEST_F(SavedPasswords, ValueThatDoesNotOpenIsAbsentAndDeletedAndTheLoadSaysWhy) {
   std::vector<unsigned char> sealedForOther = SealSecret(kOther, "secret");
   ASSERT_FALSE(sealedForOther.empty());
   const std::vector<unsigned char> sealed = SealSecret(kOffice, "secret");
@@ -195,25 +199,39 @@ TEST_F(SavedPasswords, ValueThatDoesNotOpenIsAbsentAndDeleted) {
     DWORD type;
     const void* data;
     std::size_t size;
+    SavedSecretUse why;
+    std::string_view identity = {};
   };
   const std::vector<unsigned char> sealedTooLong = SealSecret(kOffice, tooLong);
   // The same file name, but saved when the configuration named another server.
   const std::vector<unsigned char> sealedForOldServer = SealSecret(kOffice, "secret", "0123456789abcdef");
+  // An earlier version bound a secret to the file name alone.
+  const std::vector<unsigned char> sealedEarlier = SealSecret(kOffice, "secret");
+  const SavedSecretUse notOpened = SavedSecretUse::NotOpened;
   const Case cases[] = {
-      {"sealed with another configuration's entropy", REG_BINARY, sealedForOther.data(), sealedForOther.size()},
+      {"sealed with another configuration's entropy", REG_BINARY, sealedForOther.data(), sealedForOther.size(),
+       notOpened},
       {"sealed for the file when it named another server", REG_BINARY, sealedForOldServer.data(),
-       sealedForOldServer.size()},
-      {"damaged", REG_BINARY, damaged.data(), damaged.size()},
-      {"cut short", REG_BINARY, cut.data(), cut.size()},
-      {"plain text", REG_SZ, plain.c_str(), plain.size() + 1},
-      {"empty", REG_BINARY, "", 0},
-      {"longer than the answer's buffer", REG_BINARY, sealedTooLong.data(), sealedTooLong.size()},
+       sealedForOldServer.size(), notOpened},
+      {"sealed for another server, read for this one", REG_BINARY, sealedForOldServer.data(), sealedForOldServer.size(),
+       notOpened, "fedcba9876543210"},
+      {"sealed by an earlier version", REG_BINARY, sealedEarlier.data(), sealedEarlier.size(),
+       SavedSecretUse::EarlierVersion, "fedcba9876543210"},
+      {"damaged", REG_BINARY, damaged.data(), damaged.size(), notOpened},
+      {"cut short", REG_BINARY, cut.data(), cut.size(), notOpened},
+      {"plain text", REG_SZ, plain.c_str(), plain.size() + 1, notOpened},
+      {"empty", REG_BINARY, "", 0, notOpened},
+      {"longer than the answer's buffer", REG_BINARY, sealedTooLong.data(), sealedTooLong.size(),
+       SavedSecretUse::TooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PutValue(kOffice, kPassphraseValue, c.type, c.data, c.size);
     EXPECT_TRUE(HasSavedSecret(kOffice));
-    EXPECT_FALSE(Load(kOffice, SecretKind::Passphrase).found);
+    const Loaded loaded = Load(kOffice, SecretKind::Passphrase, c.identity);
+    EXPECT_FALSE(loaded.found);
+    EXPECT_EQ(loaded.use, c.why);
+    EXPECT_EQ(loaded.secret, "") << "nothing of it is handed out";
     EXPECT_FALSE(ValueExists(kOffice, kPassphraseValue));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, KeyOf(kOffice))) << "an empty key stays behind";
   }
@@ -227,7 +245,7 @@ TEST_F(SavedPasswords, PasswordWithoutItsUserNameIsAbsentAndDeleted) {
   RegDeleteValueA(key, kAuthUsernameValue);
   RegCloseKey(key);
 
-  EXPECT_FALSE(Load(kOffice, SecretKind::AuthPassword).found);
+  EXPECT_EQ(Load(kOffice, SecretKind::AuthPassword).use, SavedSecretUse::NotOpened);
   EXPECT_FALSE(ValueExists(kOffice, kAuthPasswordValue));
   EXPECT_EQ(Load(kOffice, SecretKind::Passphrase).secret, "key") << "the other secret stays";
 }
