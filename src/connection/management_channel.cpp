@@ -11,6 +11,7 @@
 #include "management_lines.h"
 #include "prompt_dialogs.h"
 #include "status_window.h"
+#include "traffic_readings.h"
 
 namespace corvix {
 
@@ -81,9 +82,7 @@ bool Session::Line(std::string_view line) {
     return SendAll(socket_, kSubscriptions);
   }
   if (const std::optional<ByteCount> count = ParseByteCount(line)) {
-    record.traffic.Sample(*count, GetTickCount64());
-    ShowTraffic(ticket_.index);
-    if (record.state.load() == ConnectionState::Connected) RefreshTray();
+    TakeTrafficReading(ticket_.index, *count);
     return true;
   }
   if (const std::optional<TunnelState> state = ParseStateLine(line)) {
