@@ -6,6 +6,8 @@
 #define IDI_CONNECTED 91
 #define IDI_CONNECTING 92
 #define IDI_DISCONNECTED 93
+// Green with a warning mark: every connected run is stalled.
+#define IDI_STALLED 1700
 
 // The banner at the top of the tray menu, 115 x 22 (the top 115 x 21 are drawn).
 #define IDB_BANNER 2002
@@ -51,6 +53,7 @@
 #define IDC_HIDE 165
 #define IDC_CONNECTION_INDEX 166
 #define IDC_TRAFFIC_LINE 167
+#define IDC_TRAFFIC_GRAPH 1701  // the rates of the last five minutes, while the run's channel reports
 
 // Certificate-expiry reminder: its banner picture and the date label.
 #define IDB_REMINDER_BANNER 2010

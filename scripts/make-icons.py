@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's four icons: two overlapping computer screens whose
+"""Draws the program's five icons: two overlapping computer screens whose
 display areas are grey (the program), green (connected), yellow (connecting)
-or red (disconnected).
+or red (disconnected), and the green screens with an amber warning triangle
+over their bottom-left corner (connected, but the tunnel stopped answering).
 
 Each .ico holds the sizes Windows asks for at 100%, 125%, 150% and 200%
 display scale (16, 20, 24, 32, 40, 48 and 64 pixels), 32-bit BGRA with an
@@ -18,12 +19,13 @@ import struct
 import sys
 from pathlib import Path
 
-# Display colours (R, G, B) per icon file.
+# Display colours (R, G, B) per icon file, and whether it bears the warning mark.
 ICONS = {
-    "program.ico": (128, 138, 150),
-    "connected.ico": (38, 170, 60),
-    "connecting.ico": (235, 190, 20),
-    "disconnected.ico": (205, 40, 40),
+    "program.ico": ((128, 138, 150), False),
+    "connected.ico": ((38, 170, 60), False),
+    "connecting.ico": ((235, 190, 20), False),
+    "disconnected.ico": ((205, 40, 40), False),
+    "stalled.ico": ((38, 170, 60), True),
 }
 
 OUTLINE = (52, 56, 62)
@@ -37,6 +39,14 @@ BACK_SCREEN = (0, 1, 11, 9)
 BACK_STAND = ((5, 9, 7, 10), (3, 10, 9, 11))
 FRONT_SCREEN = (5, 5, 16, 13)
 FRONT_STAND = ((10, 13, 12, 14), (8, 14, 14, 15))
+
+# The warning mark on the 16-unit grid: a triangle (apex, then the base's
+# ends), and the exclamation mark's bar and dot as (top, bottom) rows about
+# the triangle's middle. An odd width keeps a one-pixel bar centred at 16.
+WARNING_TRIANGLE = ((5.5, 5.0), (11.0, 16.0), (0.0, 16.0))
+WARNING_FILL = (245, 160, 20)
+WARNING_BAR = (9.0, 12.4)
+WARNING_DOT = (13.2, 14.4)
 
 
 class Canvas:
@@ -97,11 +107,48 @@ def draw_screen(canvas, rect, stand, colour, scale):
         canvas.fill((left - 1, top, left, bottom + 1), OUTLINE)
 
 
-def draw(size, colour):
+def edge_distances(x, y, triangle):
+    """Signed distances of a point from the triangle's three edges, positive
+    inside (the corners are listed counter-clockwise on the screen)."""
+    out = []
+    for i in range(3):
+        (x0, y0), (x1, y1) = triangle[i], triangle[(i + 1) % 3]
+        length = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5
+        out.append(((x1 - x0) * (y - y0) - (y1 - y0) * (x - x0)) / length)
+    return out
+
+
+def draw_warning(canvas, scale):
+    """An amber triangle with a dark edge about one pixel (at 16) wide and a
+    dark exclamation mark, over whatever is below it. Pixels are judged by
+    their centres."""
+    triangle = [(x * scale, y * scale) for x, y in WARNING_TRIANGLE]
+    edge = max(1.0, round(0.8 * scale))
+    middle = WARNING_TRIANGLE[0][0] * scale
+    half_bar = max(0.5, round(0.6 * scale * 2) / 2)
+    for y in range(canvas.size):
+        for x in range(canvas.size):
+            cx, cy = x + 0.5, y + 0.5
+            inside = min(edge_distances(cx, cy, triangle))
+            if inside < 0:
+                continue
+            if inside < edge:
+                canvas.pixels[y][x] = OUTLINE
+                continue
+            canvas.pixels[y][x] = WARNING_FILL
+            if abs(cx - middle) < half_bar:
+                for top, bottom in (WARNING_BAR, WARNING_DOT):
+                    if top * scale <= cy < bottom * scale:
+                        canvas.pixels[y][x] = OUTLINE
+
+
+def draw(size, colour, warning=False):
     scale = size / 16
     canvas = Canvas(size)
     draw_screen(canvas, BACK_SCREEN, BACK_STAND, colour, scale)
     draw_screen(canvas, FRONT_SCREEN, FRONT_STAND, colour, scale)
+    if warning:
+        draw_warning(canvas, scale)
     return canvas
 
 
@@ -146,8 +193,8 @@ def main():
     default = Path(__file__).resolve().parent.parent / "resources" / "icons"
     folder = Path(sys.argv[1]) if len(sys.argv) > 1 else default
     folder.mkdir(parents=True, exist_ok=True)
-    for name, colour in ICONS.items():
-        images = [(size, dib(draw(size, colour))) for size in SIZES]
+    for name, (colour, warning) in ICONS.items():
+        images = [(size, dib(draw(size, colour, warning))) for size in SIZES]
         (folder / name).write_bytes(ico(images))
         print(folder / name)
 

@@ -8,6 +8,7 @@ DATA="$TIER/data"
 
 # Fixed ports: nothing else lives in this namespace.
 export REAL_CERTIFICATE_PORT=21194 REAL_PASSWORD_PORT=21195 REAL_RESTARTABLE_PORT=21196 REAL_SIGNIN_PORT=21197
+export REAL_STALL_PORT=21199
 # Only in the sign-in web page's address: the tier's browser records it and no server listens there.
 export REAL_SIGNIN_WEB_PORT=21198
 # Test secrets only: the keys and the password checks are made with them on every run.
@@ -16,7 +17,7 @@ export REAL_TIER_NEW_PASSPHRASE="tier-phrase-8" REAL_TIER_CODE="123456"
 # UTF-8, with characters beyond code page 850 ("€").
 export REAL_TIER_UTF8_USER="jürgen" REAL_TIER_UTF8_PASSWORD="pé€ss-ü" REAL_TIER_UTF8_PASSPHRASE="phrase-ü-é-€"
 
-REAL_TIER_SERVERS=(certificate password restartable signin)
+REAL_TIER_SERVERS=(certificate password restartable signin stall)
 
 # A certificate authority, the servers' certificate and the clients' (one that ends within a day), and the
 # client key with pass phrases, all written afresh so that their dates are relative to today.
@@ -68,9 +69,10 @@ prepare_tier() {
 # The arguments of each server: a server mode on a tun device that gets no address (this namespace's own),
 # listening on 127.0.0.1.
 server_arguments() {
-  local common=(--mode server --tls-server --proto udp4 --local 127.0.0.1 --dev-type tun --ifconfig-noexec
+  local base=(--mode server --tls-server --proto udp4 --local 127.0.0.1 --dev-type tun --ifconfig-noexec
     --route-noexec --topology subnet --ca "$DATA/ca.crt" --cert "$DATA/server.crt" --key "$DATA/server.key"
-    --dh none --disable-dco --duplicate-cn --keepalive 2 10 --explicit-exit-notify 1 --verb 3)
+    --dh none --disable-dco --duplicate-cn --explicit-exit-notify 1 --verb 3)
+  local common=("${base[@]}" --keepalive 2 10)
   case "$1" in
     certificate) echo "${common[@]}" --port "$REAL_CERTIFICATE_PORT" --dev tier0 --server 10.201.0.0 255.255.255.0 ;;
     password)
@@ -90,6 +92,10 @@ server_arguments() {
         --setenv SIGNIN_URL "http://127.0.0.1:$REAL_SIGNIN_WEB_PORT/approve" \
         --setenv SIGNIN_UTF8_USER "$REAL_TIER_UTF8_USER" --setenv SIGNIN_UTF8_PASSWORD "$REAL_TIER_UTF8_PASSWORD"
       ;;
+    stall)
+      # Scenarios freeze it: it pings its clients every two seconds and pushes them no time-out of their own, so
+      # a client notices the silence only by its counters.
+      echo "${base[@]}" --ping 2 --port "$REAL_STALL_PORT" --dev tier4 --server 10.205.0.0 255.255.255.0 ;;
     *) return 1 ;;
   esac
 }
@@ -110,10 +116,12 @@ start_server() {
   return 1
 }
 
-# Stops server $1 (the process started above, by its id) and waits until it has gone.
+# Stops server $1 (the process started above, by its id) and waits until it has gone; a frozen one is
+# let go on first.
 stop_server() {
   local pid
   pid=$(cat "$TIER/servers/$1.pid" 2>/dev/null) || return 1
+  kill -CONT "$pid" 2>/dev/null || true
   kill "$pid" 2>/dev/null || return 1
   local _
   for _ in $(seq 100); do
@@ -133,11 +141,21 @@ approve_session() {
   echo 1 >"$control"
 }
 
-# Carries out one request: "start NAME", "stop NAME" or "approve SESSION".
+# Freezes server $1 (SIGSTOP: it neither reads nor answers, as a server behind a dropping firewall), or
+# lets it go on (SIGCONT).
+signal_server() {
+  local pid
+  pid=$(cat "$TIER/servers/$2.pid" 2>/dev/null) || return 1
+  kill "-$1" "$pid"
+}
+
+# Carries out one request: "start NAME", "stop NAME", "freeze NAME", "thaw NAME" or "approve SESSION".
 carry_out() {
   case "$1" in
     start) start_server "$2" ;;
     stop) stop_server "$2" ;;
+    freeze) signal_server STOP "$2" ;;
+    thaw) signal_server CONT "$2" ;;
     approve) approve_session "$2" ;;
     *) false ;;
   esac

@@ -29,6 +29,7 @@ constexpr UINT kMessageNotRunning = 1408;
 constexpr UINT kMessageRefused = 1409;
 constexpr UINT kMessageNoAnswer = 1410;
 constexpr UINT kMessageDidNotEnd = 1411;
+constexpr UINT kMessageStalledStatus = 1563;
 
 // The caller's standard output: the inherited handle when there is one, otherwise the console of the
 // process that started it. Without either, the exit code alone tells.
@@ -168,7 +169,11 @@ int RunRemoteCommand(const std::vector<std::string>& args) {
   }
   if (request.verb == RemoteVerb::Status) {
     if (!reply->state) return Report(output, RemoteExit::NoAnswer, name);
-    output.Line(name + " " + std::string(StateWord(*reply->state)));
+    // Stalled, the line still begins with the name and "Connected", for scripts that read two words.
+    output.Line(reply->stalledSeconds != 0
+                    ? FormatCatalogueText(kMessageStalledStatus,
+                                          {name, static_cast<std::int64_t>(reply->stalledSeconds)}, kTextBuffer)
+                    : name + " " + std::string(StateWord(*reply->state)));
   }
   if (request.verb == RemoteVerb::Exit && instance &&
       WaitForSingleObject(instance.get(), kExitWaitMs) != WAIT_OBJECT_0) {

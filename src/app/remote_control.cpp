@@ -1,5 +1,6 @@
 #include "remote_control.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -89,6 +90,13 @@ bool StartInProgress(std::optional<int> index) {
   return false;
 }
 
+// How long a stalled run has received nothing; 0 when it is not stalled.
+std::uint32_t StalledSecondsOf(const ConnectionRecord& record) {
+  const TrafficReading traffic = record.traffic.Read();
+  if (!traffic.stalled) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(traffic.quietSeconds, UINT32_MAX));
+}
+
 }  // namespace
 
 CarryingRequest::CarryingRequest(HWND mainWindow) : mainWindow_(mainWindow) { ++g_carrying; }
@@ -135,12 +143,14 @@ LRESULT OnRemoteCommand(HWND mainWindow, HWND sender, const COPYDATASTRUCT* data
   const RemoteDecision decision =
       DecideRemote(request.verb, active, FlagIsOn(TheSettings().service_only), EngineShuttingDown(), starting);
   std::optional<ConnectionState> state;
+  std::uint32_t stalledSeconds = 0;
   if (request.verb == RemoteVerb::Status) {
     ConnectionRecord& record = TheTable().records[*index];
     state = ReportedState(record.state.load(), IsBusy(record));
+    stalledSeconds = StalledSecondsOf(record);
   }
   if (request.verb == RemoteVerb::Stats) PostStats(sender, *index);
-  const LRESULT reply = EncodeRemoteReply(decision.code, state);
+  const auto reply = static_cast<LRESULT>(EncodeRemoteReply(decision.code, state, stalledSeconds));
   // The caller has its answer before a start's question or script can keep the main thread.
   ReplyMessage(reply);
   if (decision.action == RemoteAction::Nothing) return reply;

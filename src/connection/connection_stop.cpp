@@ -149,8 +149,10 @@ namespace {
 int TrayStateFromTable() {
   const ConnectionTable& table = TheTable();
   const int service = TheSettings().service_state;
-  if (service == kServiceRunning || CountConnectionsInState(table, ConnectionState::Connected) != 0) {
-    return kTrayConnected;
+  if (service == kServiceRunning) return kTrayConnected;
+  if (const int connected = CountConnectionsInState(table, ConnectionState::Connected); connected != 0) {
+    // Amber only while no connection is fine.
+    return CountStalledConnections(table) == connected ? kTrayStalled : kTrayConnected;
   }
   if (CountConnectionsInState(table, ConnectionState::Connecting) != 0 ||
       CountConnectionsInState(table, ConnectionState::Reconnecting) != 0 || service == kServiceStarting) {
@@ -172,7 +174,7 @@ void RefreshTray() {
 void ApplyTrayRefresh(unsigned long long request) {
   const int fromTable = TrayStateFromTable();
   // The check's verdict counts only while a connection is still up when the main thread gets to it.
-  if (request == kTrayConnecting && fromTable == kTrayConnected) {
+  if (request == kTrayConnecting && (fromTable == kTrayConnected || fromTable == kTrayStalled)) {
     TheConnectionHooks().setTrayState(kTrayConnecting);
   } else {
     TheConnectionHooks().setTrayState(fromTable);

@@ -16,6 +16,7 @@
 #include "run_handles.h"
 #include "sign_in_browser.h"
 #include "status_window.h"
+#include "traffic_readings.h"
 
 namespace corvix {
 
@@ -103,9 +104,7 @@ class Session {
 bool Session::Line(std::string_view line) {
   ConnectionRecord& record = RecordOf(ticket_.index);
   if (const std::optional<ByteCount> count = ParseByteCount(line)) {
-    record.traffic.Sample(*count, GetTickCount64());
-    ShowTraffic(ticket_.index);
-    if (record.state.load() == ConnectionState::Connected) RefreshTray();
+    TakeTrafficReading(ticket_.index, *count);
     return true;
   }
   if (const std::optional<TunnelState> state = ParseStateLine(line)) {

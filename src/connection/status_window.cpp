@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "connection_stop.h"
 #include "dialog_font.h"
@@ -19,6 +20,7 @@
 #include "shared_icon.h"
 #include "status_layout.h"
 #include "traffic.h"
+#include "traffic_graph.h"
 
 namespace corvix {
 
@@ -34,23 +36,33 @@ constexpr UINT kCollectDelayMs = 100;
 constexpr LPARAM kLogTextLimit = 16 * 1024 * 1024;  // the default 32K would silently stop appends
 // Marks the program's status windows for the main message loop's dialog keys.
 constexpr const char* kStatusWindowMark = "CorvixStatusWindow";
+// Set while the state line says that the run is stalled.
+constexpr const char* kStallShownMark = "CorvixStallShown";
 constexpr LRESULT kStatusWindowOpened = 0x5157;
 
 HINSTANCE ProgramModule() { return static_cast<HINSTANCE>(TheSettings().hInstance); }
 
 int IndexOfWindow(HWND dialog) { return static_cast<int>(GetDlgItemInt(dialog, IDC_CONNECTION_INDEX, nullptr, FALSE)); }
 
-// "Received: 1.20 MB (3.00 KB/s)" and "Sent: ..." below it while the run's channel reports; that the channel
-// is missing when it could not be opened; hidden otherwise.
+void LayOutClientArea(HWND dialog);
+void ShowStall(HWND dialog, const TrafficReading& traffic);
+
+// "Received: 1.20 MB (3.00 KB/s)" and "Sent: ..." below it, and the graph under them, while the run's channel
+// reports; that the channel is missing when it could not be opened; hidden otherwise, and the window is laid
+// out as without a channel.
 void UpdateTrafficLine(HWND dialog) {
   HWND line = GetDlgItem(dialog, IDC_TRAFFIC_LINE);
   const TrafficReading traffic = TheTable().records[IndexOfWindow(dialog)].traffic.Read();
+  ShowStall(dialog, traffic);
+  const bool reporting = traffic.open && traffic.sampled;
+  if (ShowTrafficGraph(dialog, reporting)) LayOutClientArea(dialog);
+  RefreshTrafficGraph(dialog);
   if (traffic.unavailable) {
     SetWindowTextA(line, LoadMessageText(1535).c_str());
     ShowWindow(line, SW_SHOWNA);
     return;
   }
-  if (!traffic.open || !traffic.sampled) {
+  if (!reporting) {
     ShowWindow(line, SW_HIDE);
     return;
   }
@@ -67,13 +79,14 @@ void MoveControl(HWND dialog, int id, const LayoutRect& place) {
 }
 
 void LayOutControls(HWND dialog, int width, int height) {
-  const StatusLayout layout = LayOutStatusWindow(width, height, win::LayoutDpi(dialog));
+  const StatusLayout layout = LayOutStatusWindow(width, height, win::LayoutDpi(dialog), TrafficGraphShown(dialog));
   MoveControl(dialog, IDC_LOG, layout.log);
   MoveControl(dialog, IDC_STATE_LINE, layout.stateLine);
   MoveControl(dialog, IDC_DISCONNECT, layout.disconnect);
   MoveControl(dialog, IDC_RECONNECT, layout.reconnect);
   MoveControl(dialog, IDC_HIDE, layout.hide);
   MoveControl(dialog, IDC_TRAFFIC_LINE, layout.traffic);
+  MoveControl(dialog, IDC_TRAFFIC_GRAPH, layout.graph);
 }
 
 void LayOutClientArea(HWND dialog) {
@@ -95,7 +108,7 @@ bool SetLogFont(HWND log, UINT dpi) {
 
 // The smallest window in which no control covers another, at the window's DPI.
 void LimitTrackSize(HWND dialog, MINMAXINFO& limits) {
-  const ClientSize minimum = MinimumStatusClientSize(win::LayoutDpi(dialog));
+  const ClientSize minimum = MinimumStatusClientSize(win::LayoutDpi(dialog), TrafficGraphShown(dialog));
   RECT frame = {};
   RECT client = {};
   GetWindowRect(dialog, &frame);
@@ -189,6 +202,31 @@ BOOL OnCollectRequest(HWND dialog, WPARAM when) {
 
 void FocusLog(HWND dialog) { SetFocus(GetDlgItem(dialog, IDC_LOG)); }
 
+// While the connected run is stalled the state line counts the seconds without a byte received, and the
+// window's icon bears the warning mark; once a byte comes in both say Connected again. Whatever else the
+// state line says (the run reconnects or stops) belongs to the run's monitor, and stays.
+void ShowStall(HWND dialog, const TrafficReading& traffic) {
+  if (!IsCurrentWindow(dialog)) return;
+  const bool connected = RecordOfWindow(dialog).state.load() == ConnectionState::Connected;
+  const bool shown = GetPropA(dialog, kStallShownMark) != nullptr;
+  if (connected && traffic.stalled) {
+    const auto seconds = static_cast<std::int64_t>(std::min<std::uint64_t>(traffic.quietSeconds, INT32_MAX));
+    SetDlgItemTextA(dialog, IDC_STATE_LINE, FormatCatalogueText(1560, {seconds}, 200).c_str());
+    if (!shown) {
+      SetPropA(dialog, kStallShownMark, reinterpret_cast<HANDLE>(1));
+      SetStatusIcon(dialog, IDI_STALLED);
+    }
+    return;
+  }
+  if (!shown) return;
+  RemovePropA(dialog, kStallShownMark);
+  // A channel that closed ends the stall without a reading: the tray learns it here.
+  RefreshTray();
+  if (!connected) return;
+  SetWindowStateLine(dialog, 1222);
+  SetStatusIcon(dialog, IDI_CONNECTED);
+}
+
 // A window stays (hidden) while its connection is active or between the runs of a restart; the window of
 // a run that has ended closes.
 void CloseOrHide(HWND dialog) {
@@ -210,6 +248,7 @@ BOOL OnInitDialog(HWND dialog) {
   }
   win::RememberDpi(dialog, win::WindowDpi(dialog));
   win::RememberDialogFontDpi(dialog, win::LayoutDpi(dialog));
+  CreateTrafficGraph(dialog);
   if (!SetLogFont(log, win::LayoutDpi(dialog))) ShowMessageById(1237);
   LayOutClientArea(dialog);
   SetFocus(log);
@@ -219,6 +258,7 @@ BOOL OnInitDialog(HWND dialog) {
 // The record lets go of a window that closes, unless the next run has a window of its own already.
 void OnDestroy(HWND dialog) {
   RemovePropA(dialog, kStatusWindowMark);
+  RemovePropA(dialog, kStallShownMark);
   win::ForgetDpi(dialog);
   win::ReleaseDialogFont(dialog);
   void* expected = dialog;

@@ -21,7 +21,7 @@ struct OverrideOption {
   std::string Settings::*field;
 };
 
-constexpr std::array<OverrideOption, 20> kOverrideOptions{{
+constexpr std::array<OverrideOption, 21> kOverrideOptions{{
     {"exe_path", &Settings::exe_path},
     {"config_dir", &Settings::config_dir},
     {"ext_string", &Settings::ext_string},
@@ -42,6 +42,7 @@ constexpr std::array<OverrideOption, 20> kOverrideOptions{{
     {"connectscript_timeout", &Settings::connectscript_timeout},
     {"disconnectscript_timeout", &Settings::disconnectscript_timeout},
     {"preconnectscript_timeout", &Settings::preconnectscript_timeout},
+    {"stall_seconds", &Settings::stall_seconds},
 }};
 
 // An option's name (slot 0) and up to four following arguments; an empty argument still counts as given.

@@ -20,6 +20,8 @@ void GuardedText::SetIfEmpty(std::string text) {
 void GuardedTraffic::Begin() {
   std::lock_guard<std::mutex> lock(mutex_);
   meter_ = TrafficMeter();
+  stall_ = StallWatch();
+  if (rates_) rates_->Clear();
   open_ = false;
   unavailable_ = false;
 }
@@ -27,6 +29,7 @@ void GuardedTraffic::Begin() {
 void GuardedTraffic::Open() {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = true;
+  if (!rates_) rates_ = std::make_unique<RateRing>();
 }
 
 void GuardedTraffic::MarkUnavailable() {
@@ -35,20 +38,39 @@ void GuardedTraffic::MarkUnavailable() {
   unavailable_ = true;
 }
 
-void GuardedTraffic::Sample(ByteCount count, std::uint64_t nowMs) {
+StallChange GuardedTraffic::Sample(ByteCount count, std::uint64_t nowMs, bool connected, unsigned stallSeconds) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const bool first = !meter_.HasSample();
   meter_.Sample(count, nowMs);
+  // The first reading has no rate yet: the graph starts with the second.
+  if (rates_ && !first) rates_->Add(nowMs, meter_.ReceivedRate(), meter_.SentRate());
+  return stall_.Sample(meter_.Received(), meter_.Sent(), nowMs, connected && open_, stallSeconds);
 }
 
 void GuardedTraffic::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = false;
+  stall_ = StallWatch();
 }
 
 TrafficReading GuardedTraffic::Read() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return {open_,       meter_.HasSample(), meter_.Received(), meter_.Sent(), meter_.ReceivedRate(), meter_.SentRate(),
-          unavailable_};
+  return {open_,
+          meter_.HasSample(),
+          meter_.Received(),
+          meter_.Sent(),
+          meter_.ReceivedRate(),
+          meter_.SentRate(),
+          unavailable_,
+          stall_.Stalled(),
+          stall_.QuietSeconds()};
+}
+
+bool GuardedTraffic::CopyRates(RateRing& copy) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!rates_ || rates_->Empty()) return false;
+  copy = *rates_;
+  return true;
 }
 
 std::string TunnelAddressText(const ConnectionRecord& record) {
@@ -63,6 +85,16 @@ int CountConnectionsInState(const ConnectionTable& table, ConnectionState state)
   const int count = table.count.load();
   for (int i = 0; i < count; ++i) {
     if (table.records[i].state.load() == state) ++found;
+  }
+  return found;
+}
+
+int CountStalledConnections(const ConnectionTable& table) {
+  int found = 0;
+  const int count = table.count.load();
+  for (int i = 0; i < count; ++i) {
+    const ConnectionRecord& record = table.records[i];
+    if (record.state.load() == ConnectionState::Connected && record.traffic.Read().stalled) ++found;
   }
   return found;
 }

@@ -5,11 +5,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "rate_ring.h"
 #include "settings.h"
 #include "sign_in.h"
+#include "stall_watch.h"
 #include "traffic.h"
 
 namespace corvix {
@@ -47,6 +50,9 @@ struct TrafficReading {
   double receivedRate = 0.0;
   double sentRate = 0.0;
   bool unavailable = false;
+  // Nothing received for `quietSeconds` while bytes went out (see StallWatch).
+  bool stalled = false;
+  std::uint64_t quietSeconds = 0;
 };
 
 class GuardedTraffic {
@@ -54,13 +60,20 @@ class GuardedTraffic {
   void Begin();  // a new run: nothing carried, no channel
   void Open();
   void MarkUnavailable();
-  void Sample(ByteCount count, std::uint64_t nowMs);
-  void Close();
+  // `connected` and `stallSeconds` (0: off) as StallWatch::Sample takes them.
+  StallChange Sample(ByteCount count, std::uint64_t nowMs, bool connected = false, unsigned stallSeconds = 0);
+  void Close();  // a run without a channel is never stalled
   TrafficReading Read() const;
+  // The run's rates of the last five minutes; false when its channel never reported any.
+  bool CopyRates(RateRing& copy) const;
 
  private:
   mutable std::mutex mutex_;
   TrafficMeter meter_;
+  StallWatch stall_;
+  // Made when a channel first opens for the record and kept for its later runs: a record that never has a
+  // channel costs no ring, and a reading allocates nothing.
+  std::unique_ptr<RateRing> rates_;
   bool open_ = false;
   bool unavailable_ = false;
 };
@@ -138,6 +151,9 @@ std::string TunnelAddressText(const ConnectionRecord& record);
 
 // The number of records among the first `count` whose state is `state`.
 int CountConnectionsInState(const ConnectionTable& table, ConnectionState state);
+
+// The number of Connected records among the first `count` that are stalled.
+int CountStalledConnections(const ConnectionTable& table);
 
 // The index of the one record that is not Disconnected; -1 when none or several are.
 int FindSingleActiveConnection(const ConnectionTable& table);

@@ -140,13 +140,14 @@ std::string_view StateWord(ConnectionState state) {
   return kWords[static_cast<std::size_t>(value)];
 }
 
-std::uint32_t EncodeRemoteReply(RemoteExit code, std::optional<ConnectionState> state) {
+std::uint64_t EncodeRemoteReply(RemoteExit code, std::optional<ConnectionState> state, std::uint32_t stalledSeconds) {
   const std::uint32_t stateByte = state ? static_cast<std::uint32_t>(*state) + 1 : 0;
-  return kReplyMark | stateByte << 8 | static_cast<std::uint32_t>(code);
+  const std::uint64_t stalled = state == ConnectionState::Connected ? stalledSeconds : 0;
+  return stalled << 32 | kReplyMark | stateByte << 8 | static_cast<std::uint32_t>(code);
 }
 
 std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result) {
-  if (result > 0xFFFFFFFFu) return std::nullopt;
+  const auto stalled = static_cast<std::uint32_t>(result >> 32);
   const auto value = static_cast<std::uint32_t>(result);
   if ((value & kMarkMask) != kReplyMark || (value & kSpareMask) != 0) return std::nullopt;
   const std::uint32_t code = value & 0xFF;
@@ -154,8 +155,12 @@ std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result) {
   // The instance answers only these; the others belong to the caller.
   const bool known = code == 0 || code == 1 || code == 2 || code == 4;
   if (!known || stateByte > kStateCount) return std::nullopt;
-  RemoteReply reply{static_cast<RemoteExit>(code), std::nullopt};
+  RemoteReply reply{static_cast<RemoteExit>(code), std::nullopt, stalled};
   if (stateByte != 0) reply.state = static_cast<ConnectionState>(stateByte - 1);
+  // Only a connected run that was asked about can be stalled.
+  if (stalled != 0 && (reply.code != RemoteExit::Done || reply.state != ConnectionState::Connected)) {
+    return std::nullopt;
+  }
   return reply;
 }
 

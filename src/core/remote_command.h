@@ -91,12 +91,15 @@ ConnectionState ReportedState(ConnectionState state, bool busy);
 std::string_view StateWord(ConnectionState state);
 
 // The reply as the window procedure's result. It carries a mark, so a window of another program (or an
-// older instance) that answers WM_COPYDATA with 0 or 1 is not taken for a "done".
-std::uint32_t EncodeRemoteReply(RemoteExit code, std::optional<ConnectionState> state = std::nullopt);
+// older instance) that answers WM_COPYDATA with 0 or 1 is not taken for a "done". The seconds a Connected
+// run has received nothing while stalled (0: it is not) go in the result's upper half.
+std::uint64_t EncodeRemoteReply(RemoteExit code, std::optional<ConnectionState> state = std::nullopt,
+                                std::uint32_t stalledSeconds = 0);
 
 struct RemoteReply {
   RemoteExit code = RemoteExit::Done;
   std::optional<ConnectionState> state;
+  std::uint32_t stalledSeconds = 0;
 };
 std::optional<RemoteReply> DecodeRemoteReply(std::uint64_t result);
 

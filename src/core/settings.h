@@ -23,6 +23,7 @@ struct Settings : ProxySettings {
   int connectscript_timeout_value = 0;
   int disconnectscript_timeout_value = 0;
   int preconnectscript_timeout_value = 0;
+  int stall_seconds_value = 0;  // 0: the stall check is off
   int service_state = 0;
   void* hWnd = nullptr;       // the hidden main window
   void* hInstance = nullptr;  // the program's module
@@ -49,6 +50,7 @@ struct Settings : ProxySettings {
   std::string connectscript_timeout;     // 3
   std::string disconnectscript_timeout;  // 3
   std::string preconnectscript_timeout;  // 3
+  std::string stall_seconds;             // 5: longer numbers cut to it stay out of range
 };
 
 // On/off settings are tested by their first character.

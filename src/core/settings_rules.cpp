@@ -49,6 +49,7 @@ std::array<SettingRule, kSettingCount> BuildRules() {
              {&S::disconnectscript_timeout_value, 1, 99, 1807}),
       Number("preconnectscript_timeout", &S::preconnectscript_timeout, 3, "10",
              {&S::preconnectscript_timeout_value, 1, 99, 1808}),
+      Number("stall_seconds", &S::stall_seconds, 5, "30", {&S::stall_seconds_value, 10, 3600, 1564, true}),
   }};
 }
 
@@ -88,6 +89,11 @@ std::optional<int> ParseSettingNumber(std::string_view text, int min, int max) {
   const long long value = negative ? -magnitude : magnitude;
   if (value < min || value > max) return std::nullopt;
   return static_cast<int>(value);
+}
+
+std::optional<int> ParseSettingNumber(std::string_view text, const NumericRule& rule) {
+  if (rule.zeroTurnsOff && ParseSettingNumber(text, 0, 0)) return 0;
+  return ParseSettingNumber(text, rule.min, rule.max);
 }
 
 std::string WithTrailingBackslash(std::string folder) {

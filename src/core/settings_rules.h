@@ -17,7 +17,8 @@ struct NumericRule {
   int Settings::*value;
   int min;
   int max;
-  std::uint16_t messageId;  // shown when the text is no number in range
+  std::uint16_t messageId;    // shown when the text is no number in range
+  bool zeroTurnsOff = false;  // 0 is taken as well, outside the range: the feature is off
 };
 
 struct SettingRule {
@@ -29,9 +30,9 @@ struct SettingRule {
   std::optional<NumericRule> numeric;
 };
 
-constexpr std::size_t kSettingCount = 22;
+constexpr std::size_t kSettingCount = 23;
 
-// The 22 values in the order they are read.
+// The 23 values in the order they are read.
 const std::array<SettingRule, kSettingCount>& SettingRules();
 
 // The default text of a value: "%sconfig" with installDir, "%s\\notepad.exe" with windowsDir, and so on.
@@ -39,6 +40,8 @@ std::string DefaultSettingText(const SettingRule& rule, std::string_view install
 
 // An integer number (optional sign, decimal digits) within [min, max]; nothing otherwise.
 std::optional<int> ParseSettingNumber(std::string_view text, int min, int max);
+// The same for a numeric setting's rule, which may also take 0 for "off".
+std::optional<int> ParseSettingNumber(std::string_view text, const NumericRule& rule);
 
 // The installation folder as the registry gives it, with a trailing backslash.
 std::string WithTrailingBackslash(std::string folder);

@@ -1,6 +1,7 @@
 #include "tooltip.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "message_format.h"
 #include "text.h"
@@ -42,11 +43,17 @@ void AppendSingleConnection(std::string& tip, const TooltipEntry& entry, const T
   if (!entry.ip.empty()) tip += FormatMessageText(kAssignedIpBuffer, texts.assignedIp, {entry.ip});
 }
 
-void AppendTraffic(std::string& tip, const std::vector<TooltipEntry>& entries, const TooltipTexts& texts) {
+// The traffic lines of the connected entries that are stalled, or of those that are not.
+void AppendTraffic(std::string& tip, const std::vector<TooltipEntry>& entries, const TooltipTexts& texts,
+                   bool stalled) {
   for (const TooltipEntry& entry : entries) {
-    if (!IsConnected(entry) || !entry.hasTraffic) continue;
+    if (!IsConnected(entry) || !entry.hasTraffic || entry.stalled != stalled) continue;
     tip += FormatMessageText(kTrafficBuffer, texts.traffic,
                              {entry.name, FormatByteSize(entry.received), FormatByteSize(entry.sent)});
+    if (stalled) {
+      const std::int64_t seconds = static_cast<std::int64_t>(std::min<std::uint64_t>(entry.quietSeconds, INT32_MAX));
+      tip += FormatMessageText(kTrafficBuffer, texts.stalled, {seconds});
+    }
   }
 }
 
@@ -57,11 +64,12 @@ std::string ComposeTooltip(const std::vector<TooltipEntry>& entries, const Toolt
   std::string tip = CutText(texts.title, kTooltipCapacity);
   AppendNameList(tip, entries, texts.connectedTo, IsConnected);
   AppendNameList(tip, entries, texts.connectingTo, IsConnecting);
+  AppendTraffic(tip, entries, texts, true);
   if (std::count_if(entries.begin(), entries.end(), IsConnected) == 1) {
     const auto connected = std::find_if(entries.begin(), entries.end(), IsConnected);
     AppendSingleConnection(tip, *connected, texts, abbreviatedMonths);
   }
-  AppendTraffic(tip, entries, texts);
+  AppendTraffic(tip, entries, texts, false);
   return CutText(tip, kTooltipCapacity);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The tray tooltip: the program's name, then who is connected, who is connecting, and for a single
-// connection since when and with which address, and what each connected one has carried.
+// connection since when and with which address, and what each connected one has carried. The line of a
+// stalled connection ends with how long nothing came in, and comes before the others, so the cut at 127
+// characters takes the less urgent lines first.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,7 @@ struct TooltipTexts {
   std::string connectedSince;  // 1004
   std::string assignedIp;      // 1005, a template with one %s
   std::string traffic;         // 1006, a template: name, bytes received, bytes sent
+  std::string stalled;         // 1561, a template: the seconds without a byte received
 };
 
 struct TooltipEntry {
@@ -31,6 +34,9 @@ struct TooltipEntry {
   bool hasTraffic = false;
   std::uint64_t received = 0;
   std::uint64_t sent = 0;
+  // Nothing received for `quietSeconds` while bytes went out.
+  bool stalled = false;
+  std::uint64_t quietSeconds = 0;
 };
 
 // The tip, cut to 127 characters.

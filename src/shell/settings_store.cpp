@@ -53,7 +53,7 @@ bool ReadWindowsDirectory(std::string& folder) {
 
 bool CheckNumericSetting(const SettingRule& rule) {
   Settings& settings = TheSettings();
-  const auto number = ParseSettingNumber(settings.*rule.field, rule.numeric->min, rule.numeric->max);
+  const auto number = ParseSettingNumber(settings.*rule.field, *rule.numeric);
   if (!number) {
     ShowMessageById(rule.numeric->messageId);
     return false;

@@ -71,8 +71,8 @@ void FillHeader(NOTIFYICONDATAA& data, UINT flags) {
 }
 
 HICON TrayIconFor(int state) {
-  static const int kIcons[] = {IDI_DISCONNECTED, IDI_CONNECTING, IDI_CONNECTED};
-  if (state < 0 || state > 2) return nullptr;
+  static const int kIcons[] = {IDI_DISCONNECTED, IDI_CONNECTING, IDI_CONNECTED, IDI_STALLED};
+  if (state < 0 || state > kTrayStalled) return nullptr;
   // The notification area shows small icons at the system's DPI; a larger image would be shrunk by it.
   return win::LoadSharedIcon(ProgramModule(), kIcons[state], GetSystemMetrics(SM_CXSMICON));
 }
@@ -89,7 +89,8 @@ MonthNames AbbreviatedMonthNames() {
 
 TooltipTexts LoadTooltipTexts() {
   return {LoadMessageText(1001, 127), LoadMessageText(1002, 100), LoadMessageText(1003, 100),
-          LoadMessageText(1004, 999), LoadMessageText(1005), LoadMessageText(1530)};
+          LoadMessageText(1004, 999), LoadMessageText(1005),      LoadMessageText(1530),
+          LoadMessageText(1561)};
 }
 
 std::vector<TooltipEntry> TooltipEntries() {
@@ -100,7 +101,8 @@ std::vector<TooltipEntry> TooltipEntries() {
     const ConnectionRecord& record = table.records[i];
     const TrafficReading traffic = record.traffic.Read();
     entries.push_back({record.state.load(), record.config_name, record.connected_since.load(),
-                       TunnelAddressText(record), traffic.sampled, traffic.received, traffic.sent});
+                       TunnelAddressText(record), traffic.sampled, traffic.received, traffic.sent, traffic.stalled,
+                       traffic.quietSeconds});
   }
   return entries;
 }

@@ -20,7 +20,7 @@ void OnTrayNotify(UINT mouseMessage);
 
 // The tooltip text last given to the shell.
 std::string CurrentTrayTip();
-// The last tray state whose icon was shown (0, 1 or 2).
+// The last tray state whose icon was shown (0 to 3).
 int CurrentTrayState();
 // The last balloon's title and text.
 std::pair<std::string, std::string> CurrentBalloon();

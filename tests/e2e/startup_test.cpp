@@ -48,8 +48,9 @@ TEST_F(StartupTest, FirstStartWritesEveryDefaultAndConnectsTheFirstConfiguration
       {"connectscript_timeout", "15"},
       {"disconnectscript_timeout", "10"},
       {"preconnectscript_timeout", "10"},
+      {"stall_seconds", "30"},
   };
-  ASSERT_EQ(defaults.size(), 22u);
+  ASSERT_EQ(defaults.size(), 23u);
   EXPECT_EQ(ReadSettingsValues(), defaults);
 
   // Auto-connect is on by default: the first configuration, and only it, is started.
@@ -84,7 +85,8 @@ const std::string kUsageText =
     "--show_script_window\t: 0=Hide Script execution window, 1=Show it.\n--passphrase_attempts\t: Number of "
     "passphrase attempts to allow.\n--connectscript_timeout\t: Time to wait for connect script to finish.\n"
     "--disconnectscript_timeout\t: Time to wait for disconnect script to finish.\n--preconnectscript_timeout\t: "
-    "Time to wait for preconnect script to finish.\n"
+    "Time to wait for preconnect script to finish.\n--stall_seconds\t\t: Seconds without data received before a "
+    "connection shows as stalled (0=Off).\n"
     "\nControl the running CorVix GUI:\n--command verb [cnn]\t: connect cnn, disconnect cnn, reconnect cnn, "
     "disconnect_all,\n\t\t\t   status cnn (prints its state) or exit.\n";
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <mutex>
@@ -29,6 +30,9 @@ struct Channel {
   unsigned bytecountSeconds = 0;
   bool holding = false;  // waits for "hold release", as "--management-hold" makes the daemon
   bool released = false;
+  // What the counters grow by at each report ("#fake traffic").
+  std::uint64_t receivedStep = 150000;
+  std::uint64_t sentStep = 40000;
 };
 
 constexpr const char* kHoldLine = ">HOLD:Waiting for hold release:0\r\n";
@@ -49,9 +53,9 @@ void CountBytes() {
       seconds = g_channel.bytecountSeconds;
     }
     Sleep(seconds * 1000);
-    received += 150000;
-    sent += 40000;
     std::unique_lock lock(g_channel.mutex);
+    received += g_channel.receivedStep;
+    sent += g_channel.sentStep;
     if (g_channel.client == INVALID_SOCKET) return;
     Send(g_channel.client, ">BYTECOUNT:" + std::to_string(received) + "," + std::to_string(sent) + "\r\n");
   }
@@ -293,6 +297,20 @@ std::optional<int> SendManagement(const std::string& text, Run& run) {
   }
   std::unique_lock lock(g_channel.mutex);
   Send(g_channel.client, text + "\r\n");
+  return std::nullopt;
+}
+
+std::optional<int> SetTraffic(const std::string& argument, Run& run) {
+  unsigned long long received = 0;
+  unsigned long long sent = 0;
+  char rest = 0;
+  if (sscanf(argument.c_str(), "%llu %llu %c", &received, &sent, &rest) != 2) {
+    run.record.Line("error", "bad argument for traffic: " + argument);
+    return std::nullopt;
+  }
+  std::unique_lock lock(g_channel.mutex);
+  g_channel.receivedStep = received;
+  g_channel.sentStep = sent;
   return std::nullopt;
 }
 

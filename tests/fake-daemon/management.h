@@ -30,6 +30,9 @@ bool ManagementHold(int argc, char** argv);
 std::optional<int> OpenManagement(const std::string& mode, Run& run);
 // "#fake mgmt TEXT": TEXT and CR LF to the connected client (waits up to 10 s for one).
 std::optional<int> SendManagement(const std::string& text, Run& run);
+// "#fake traffic RECEIVED SENT": from the next report on, the counters grow by these many bytes at each
+// (150000 and 40000 until told otherwise); "0 40000" is a tunnel that sends and receives nothing.
+std::optional<int> SetTraffic(const std::string& argument, Run& run);
 // "#fake mgmt-drop": closes the client's connection and the listener.
 std::optional<int> DropManagement(const std::string& text, Run& run);
 // "#fake mgmt-await PREFIX [MS]": waits until a command starting with PREFIX has arrived.

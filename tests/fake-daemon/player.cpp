@@ -135,7 +135,7 @@ const std::map<std::string, Step>& Steps() {
       {"prompt", Prompt},    {"promptraw", PromptRaw}, {"ask", Ask}, {"sleep", SleepFor},
       {"flood", FloodLines}, {"wait", Wait},           {"exit", Exit}, {"waitfor", WaitForFile},
       {"management", OpenManagement}, {"mgmt", SendManagement}, {"mgmt-drop", DropManagement},
-      {"mgmt-await", AwaitManagement},
+      {"mgmt-await", AwaitManagement}, {"traffic", SetTraffic},
   };
   return steps;
 }

@@ -404,6 +404,7 @@ TEST_F(SetupTest, SilentInstallWritesTheDefaultsSoAUserWhoCannotWriteTheKeyStart
       "connectscript_timeout",
       "disconnectscript_timeout",
       "preconnectscript_timeout",
+      "stall_seconds",
   };
   for (const char* name : names) EXPECT_TRUE(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, name).has_value()) << name;
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, "config_dir"), Installed("config"));

@@ -34,6 +34,8 @@ const char* ServerName(Server server) {
       return "restartable";
     case Server::Signin:
       return "signin";
+    case Server::Stall:
+      return "stall";
   }
   return "";
 }
@@ -48,6 +50,8 @@ std::string Port(Server server) {
       return Environment("REAL_RESTARTABLE_PORT");
     case Server::Signin:
       return Environment("REAL_SIGNIN_PORT");
+    case Server::Stall:
+      return Environment("REAL_STALL_PORT");
   }
   return "";
 }

@@ -19,6 +19,8 @@ enum class Server {
   // Clients give a user name and a password, and the user name decides what more the server asks
   // (tests/real-daemon/servers/signin-verify.sh): "static", "dynamic", "browser", or the UTF-8 user.
   Signin,
+  // Like Certificate, pinging its clients every two seconds and pushing no time-out; scenarios freeze it.
+  Stall,
 };
 
 // User names of the sign-in server.
@@ -50,7 +52,8 @@ class RealDaemonTest : public E2eTest {
   // A file of the tier's folder (certificates, keys, the soon-ending certificate's date).
   std::string TierFile(const std::string& name) const;
 
-  // Asks the Linux side to "stop" or "start" a server and waits until it has; false when it failed.
+  // Asks the Linux side to "stop", "start", "freeze" or "thaw" a server and waits until it has; false when it
+  // failed.
   bool RequestServer(const std::string& action, Server server) const;
 
   PromptDialog WaitForDialog(const char* caption, HWND other = nullptr) const;

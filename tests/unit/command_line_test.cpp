@@ -140,6 +140,7 @@ TEST(ParseArguments, EachOverrideWritesItsOwnField) {
       {"connectscript_timeout", &S::connectscript_timeout},
       {"disconnectscript_timeout", &S::disconnectscript_timeout},
       {"preconnectscript_timeout", &S::preconnectscript_timeout},
+      {"stall_seconds", &S::stall_seconds},
   };
   for (const OverrideCase& c : cases) {
     const Parsed parsed = Parse({std::string("--") + c.option, "7"});
@@ -155,10 +156,13 @@ TEST(ParseArguments, EachOverrideWritesItsOwnField) {
 
 TEST(ParseArguments, CutsParametersToTheFieldCapacity) {
   const std::string longPath(300, 'p');
-  const Parsed parsed = Parse({"--allow_edit", "10", "--connectscript_timeout", "12345", "--ext_string",
-                               "abcdefghijklmnopq", "--priority_string", std::string(70, 'P'), "--exe_path", longPath});
+  const Parsed parsed =
+      Parse({"--allow_edit", "10", "--connectscript_timeout", "12345", "--ext_string", "abcdefghijklmnopq",
+             "--priority_string", std::string(70, 'P'), "--exe_path", longPath, "--stall_seconds", "360000"});
   EXPECT_EQ(parsed.settings.allow_edit, "1");
   EXPECT_EQ(parsed.settings.connectscript_timeout, "123");
+  // Cut to five digits, a number beyond the range stays beyond it.
+  EXPECT_EQ(parsed.settings.stall_seconds, "36000");
   EXPECT_EQ(parsed.settings.ext_string, "abcdefghijklmno");
   EXPECT_EQ(parsed.settings.priority_string, std::string(63, 'P'));
   EXPECT_EQ(parsed.settings.exe_path, longPath.substr(0, 259));

@@ -223,6 +223,29 @@ TEST(RemoteReply, EveryAnswerOfTheInstanceComesBackAsSent) {
   }
 }
 
+// A stalled connection's status carries how long nothing came in; only a connected run's can.
+TEST(RemoteReply, AStalledConnectionsStatusCarriesItsQuietSeconds) {
+  for (const std::uint32_t seconds : {10u, 3600u, UINT32_MAX}) {
+    const auto reply = DecodeRemoteReply(EncodeRemoteReply(E::Done, S::Connected, seconds));
+    ASSERT_TRUE(reply.has_value()) << seconds;
+    EXPECT_EQ(reply->state, S::Connected);
+    EXPECT_EQ(reply->stalledSeconds, seconds);
+  }
+  const auto fine = DecodeRemoteReply(EncodeRemoteReply(E::Done, S::Connected));
+  ASSERT_TRUE(fine.has_value());
+  EXPECT_EQ(fine->stalledSeconds, 0u);
+  // Another state drops the seconds when it is sent, and a result that carries them anyway is no answer.
+  const auto connecting = DecodeRemoteReply(EncodeRemoteReply(E::Done, S::Connecting, 30));
+  ASSERT_TRUE(connecting.has_value());
+  EXPECT_EQ(connecting->stalledSeconds, 0u);
+  const std::uint64_t forged[] = {
+      std::uint64_t{30} << 32 | EncodeRemoteReply(E::Done, S::Reconnecting),
+      std::uint64_t{30} << 32 | EncodeRemoteReply(E::Refused, S::Connected),
+      std::uint64_t{30} << 32 | EncodeRemoteReply(E::Done),
+  };
+  for (const std::uint64_t result : forged) EXPECT_FALSE(DecodeRemoteReply(result).has_value()) << std::hex << result;
+}
+
 // What a window that is not the instance (or an instance that does not know the request) returns.
 TEST(RemoteReply, ResultsWithoutTheMarkOrWithUnknownFieldsAreNoAnswer) {
   const std::uint32_t done = EncodeRemoteReply(E::Done);

@@ -40,6 +40,7 @@ TEST(SettingRules, ListsTheValuesInReadingOrderWithTheirDefaults) {
       {"connectscript_timeout", &S::connectscript_timeout, 3, "15"},
       {"disconnectscript_timeout", &S::disconnectscript_timeout, 3, "10"},
       {"preconnectscript_timeout", &S::preconnectscript_timeout, 3, "10"},
+      {"stall_seconds", &S::stall_seconds, 5, "30"},
   };
   const auto& rules = SettingRules();
   for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -51,23 +52,24 @@ TEST(SettingRules, ListsTheValuesInReadingOrderWithTheirDefaults) {
   }
 }
 
-TEST(SettingRules, ChecksOnlyTheLastFourValuesAsNumbers) {
+TEST(SettingRules, ChecksOnlyTheLastFiveValuesAsNumbers) {
   using S = Settings;
   const NumericRule expected[] = {
-      {&S::passphrase_attempts_value, 1, 9, 1805},
-      {&S::connectscript_timeout_value, 0, 99, 1806},
-      {&S::disconnectscript_timeout_value, 1, 99, 1807},
-      {&S::preconnectscript_timeout_value, 1, 99, 1808},
+      {&S::passphrase_attempts_value, 1, 9, 1805},       {&S::connectscript_timeout_value, 0, 99, 1806},
+      {&S::disconnectscript_timeout_value, 1, 99, 1807}, {&S::preconnectscript_timeout_value, 1, 99, 1808},
+      {&S::stall_seconds_value, 10, 3600, 1564, true},
   };
+  constexpr std::size_t kNumbers = std::size(expected);
   const auto& rules = SettingRules();
-  for (std::size_t i = 0; i < kSettingCount - 4; ++i) EXPECT_FALSE(rules[i].numeric) << rules[i].valueName;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto& numeric = rules[kSettingCount - 4 + i].numeric;
+  for (std::size_t i = 0; i < kSettingCount - kNumbers; ++i) EXPECT_FALSE(rules[i].numeric) << rules[i].valueName;
+  for (std::size_t i = 0; i < kNumbers; ++i) {
+    const auto& numeric = rules[kSettingCount - kNumbers + i].numeric;
     ASSERT_TRUE(numeric);
     EXPECT_EQ(numeric->value, expected[i].value);
     EXPECT_EQ(numeric->min, expected[i].min);
     EXPECT_EQ(numeric->max, expected[i].max);
     EXPECT_EQ(numeric->messageId, expected[i].messageId);
+    EXPECT_EQ(numeric->zeroTurnsOff, expected[i].zeroTurnsOff);
   }
 }
 
@@ -97,6 +99,25 @@ TEST(ParseSettingNumber, AcceptsSignedDecimalsWithinTheRange) {
   for (const NumberCase& c : cases) {
     EXPECT_EQ(ParseSettingNumber(c.text, c.min, c.max), c.expected)
         << '"' << c.text << "\" in " << c.min << ".." << c.max;
+  }
+}
+
+// A setting whose 0 means "off" takes 0 and its range, and nothing between or beyond.
+TEST(ParseSettingNumber, ZeroTurnsOffBesideTheRange) {
+  const NumericRule stall{&Settings::stall_seconds_value, 10, 3600, 1564, true};
+  const NumericRule plain{&Settings::stall_seconds_value, 10, 3600, 1564};
+  const struct {
+    const char* text;
+    std::optional<int> withOff;
+    std::optional<int> plain;
+  } cases[] = {
+      {"0", 0, {}},   {"-0", 0, {}},   {"000", 0, {}},       {"1", {}, {}},    {"9", {}, {}},
+      {"10", 10, 10}, {"30", 30, 30},  {"3600", 3600, 3600}, {"3601", {}, {}}, {"-10", {}, {}},
+      {"", {}, {}},   {"off", {}, {}}, {"0x", {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseSettingNumber(c.text, stall), c.withOff) << '"' << c.text << '"';
+    EXPECT_EQ(ParseSettingNumber(c.text, plain), c.plain) << '"' << c.text << '"';
   }
 }
 

@@ -84,6 +84,47 @@ TEST(StatusLayout, AtTheMinimumSizeNoControlCoversAnother) {
   }
 }
 
+// A run whose channel reports: the traffic lines and the graph under them take the log's width above the
+// buttons; the buttons and the state line stay where they are.
+TEST(StatusLayout, TheGraphSitsUnderTheTrafficLinesAboveTheButtons) {
+  const StatusLayout plain = LayOutStatusWindow(570, 341, 96);
+  const StatusLayout layout = LayOutStatusWindow(570, 341, 96, true);
+  EXPECT_EQ(plain.graph, LayoutRect{});
+  EXPECT_EQ(layout.graph, (LayoutRect{20, 245, 530, 60}));
+  EXPECT_EQ(layout.traffic, (LayoutRect{20, 215, 530, 28}));
+  EXPECT_EQ(layout.log, (LayoutRect{20, 25, 530, 186}));
+  for (const auto& [a, b] : {std::pair{plain.stateLine, layout.stateLine},
+                             {plain.disconnect, layout.disconnect},
+                             {plain.reconnect, layout.reconnect},
+                             {plain.hide, layout.hide}}) {
+    EXPECT_EQ(a, b);
+  }
+  const StatusLayout large = LayOutStatusWindow(1140, 682, 192, true);
+  EXPECT_EQ(large.graph, (LayoutRect{40, 490, 1060, 120}));
+  EXPECT_EQ(large.traffic, (LayoutRect{40, 430, 1060, 56}));
+}
+
+// With the graph the smallest window is taller by what the graph and its lines take, and at every scale no
+// control covers another there either.
+TEST(StatusLayout, WithTheGraphAtTheMinimumSizeNoControlCoversAnother) {
+  for (const unsigned dpi : {96u, 120u, 144u, 168u, 192u, 288u}) {
+    SCOPED_TRACE(dpi);
+    const ClientSize minimum = MinimumStatusClientSize(dpi, true);
+    EXPECT_EQ(minimum.width, MinimumStatusClientSize(dpi).width);
+    EXPECT_EQ(minimum.height, ScaleForDpi(195, dpi));
+    const StatusLayout layout = LayOutStatusWindow(minimum.width, minimum.height, dpi, true);
+    EXPECT_GE(layout.log.height, ScaleForDpi(40, dpi) - 2);
+    const LayoutRect controls[] = {layout.log,  layout.stateLine, layout.disconnect, layout.reconnect,
+                                   layout.hide, layout.traffic,   layout.graph};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+      EXPECT_TRUE(Inside(controls[i], minimum.width, minimum.height)) << "control " << i;
+      for (std::size_t j = i + 1; j < std::size(controls); ++j) {
+        EXPECT_FALSE(Overlap(controls[i], controls[j])) << "controls " << i << " and " << j;
+      }
+    }
+  }
+}
+
 TEST(StatusLayout, TheLogFontKeepsFivePointsAtTheWindowsDpi) {
   struct Case {
     unsigned window;

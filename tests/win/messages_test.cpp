@@ -36,7 +36,8 @@ const std::string kUsage =
     "--passphrase_attempts\t: Number of passphrase attempts to allow.\n"
     "--connectscript_timeout\t: Time to wait for connect script to finish.\n"
     "--disconnectscript_timeout\t: Time to wait for disconnect script to finish.\n"
-    "--preconnectscript_timeout\t: Time to wait for preconnect script to finish.\n";
+    "--preconnectscript_timeout\t: Time to wait for preconnect script to finish.\n"
+    "--stall_seconds\t\t: Seconds without data received before a connection shows as stalled (0=Off).\n";
 
 class MessageCatalogue : public ::testing::Test {
  protected:

@@ -169,6 +169,7 @@ TEST_F(SettingsStore, FirstRunWritesAllDefaults) {
         {"connectscript_timeout", Sz("15")},
         {"disconnectscript_timeout", Sz("10")},
         {"preconnectscript_timeout", Sz("10")},
+        {"stall_seconds", Sz("30")},
     };
     EXPECT_EQ(SettingsValues(), expected);
     EXPECT_TRUE(watcher.Boxes().empty());
@@ -184,6 +185,7 @@ TEST_F(SettingsStore, FirstRunWritesAllDefaults) {
     EXPECT_EQ(settings.connectscript_timeout_value, 15);
     EXPECT_EQ(settings.disconnectscript_timeout_value, 10);
     EXPECT_EQ(settings.preconnectscript_timeout_value, 10);
+    EXPECT_EQ(settings.stall_seconds_value, 30);
   }
 }
 
@@ -268,8 +270,12 @@ TEST_F(SettingsStore, NumbersAreRangeChecked) {
       {"connectscript_timeout", "-1", nullptr, 1806, "disconnectscript_timeout"},
       {"disconnectscript_timeout", "0", nullptr, 1807, "preconnectscript_timeout"},
       {"disconnectscript_timeout", "1", nullptr, 0, nullptr},
-      {"preconnectscript_timeout", "0", nullptr, 1808, nullptr},
+      {"preconnectscript_timeout", "0", nullptr, 1808, "stall_seconds"},
       {"preconnectscript_timeout", "99", nullptr, 0, nullptr},
+      {"stall_seconds", "0", nullptr, 0, nullptr},
+      {"stall_seconds", "9", nullptr, 1564, nullptr},
+      {"stall_seconds", "3601", &Settings::stall_seconds, 1564, nullptr},
+      {"stall_seconds", "10", &Settings::stall_seconds, 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = \"" + c.text + "\"" + (c.preset ? " (preset)" : ""));
