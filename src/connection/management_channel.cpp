@@ -35,11 +35,11 @@ constexpr DWORD kAnswerWaitMs = 3000;
 // Attempts to open the channel before the run goes on without one, and the pause between two.
 constexpr int kAttempts = 3;
 constexpr DWORD kRetryPauseMs = 500;
-// What the channel asks for once the daemon took its password: the counters every two seconds (often
-// enough for the window's rates, and half the wake-ups of every second at rest), state changes as they
-// come, the state reached so far, and no hold at the daemon's later restarts, which a channel gone by then
-// could not release.
-constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\n";
+// What the channel asks for once the daemon said that it waits, in one write: the counters every two
+// seconds (often enough for the window's rates, and half the wake-ups of every second at rest), state
+// changes as they come, the state reached so far, no hold at the daemon's later restarts (a channel gone by
+// then could not release it), and the release.
+constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\nhold release\r\n";
 constexpr std::string_view kHoldRelease = "hold release\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -79,7 +79,7 @@ bool SendLine(SOCKET socket, std::string_view text) {
   return SendAll(socket, line.view());
 }
 
-// One open channel: what it does with each line the daemon sends once the password was taken.
+// One open channel: what it does with each line the daemon sends once it was released.
 class Session {
  public:
   Session(ManagementChannel& channel, RunTicket ticket, SOCKET socket, HANDLE stop, HANDLE address)
@@ -87,8 +87,6 @@ class Session {
 
   // False when the channel is to end.
   bool Line(std::string_view line);
-  // The daemon was told to go on: from then on a closed channel holds nothing up.
-  bool HoldReleased() const { return released_; }
 
  private:
   void TakeState(const TunnelState& state);
@@ -99,7 +97,6 @@ class Session {
   SOCKET socket_;
   HANDLE stop_;
   HANDLE address_;
-  bool released_ = false;
 };
 
 bool Session::Line(std::string_view line) {
@@ -114,11 +111,8 @@ bool Session::Line(std::string_view line) {
     TakeState(*state);
     return true;
   }
-  // Every hold is released, however often the daemon asks: the channel never keeps it waiting.
-  if (IsHoldRequest(line)) {
-    released_ = SendAll(socket_, kHoldRelease);
-    return released_;
-  }
+  // A later hold is released too, however it came: the channel never keeps the daemon waiting.
+  if (IsHoldRequest(line)) return SendAll(socket_, kHoldRelease);
   if (const std::optional<std::string> url = ParseSignInPage(line)) {
     channel_.TakeSignInPage(PageSource::Channel, *url);
     return true;
@@ -279,14 +273,19 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
   ChannelSignOn signOn;
   Session session(*this, ticket_, socket, stop_.get(), address_.get());
   ChannelLineSplitter splitter;
-  std::uint64_t answerDeadline = GetTickCount64() + kAnswerWaitMs;
+  ChannelSignOn::Step step = signOn.Current();
+  std::uint64_t stepDeadline = GetTickCount64() + kAnswerWaitMs;
   // Carries out what the sign-on asks for; false when the attempt is over.
   const auto act = [&](ChannelSignOn::Action action) {
+    // Each step has its own time to wait.
+    if (signOn.Current() != step) {
+      step = signOn.Current();
+      stepDeadline = GetTickCount64() + kAnswerWaitMs;
+    }
     switch (action) {
       case ChannelSignOn::Action::None:
         return true;
       case ChannelSignOn::Action::SendPassword:
-        answerDeadline = GetTickCount64() + kAnswerWaitMs;
         return SendLine(socket, password_.view());
       case ChannelSignOn::Action::Subscribe:
         record.traffic.Open();
@@ -297,24 +296,26 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
     return false;
   };
   const auto take = [&](std::string_view line) {
-    if (signOn.Current() == ChannelSignOn::Step::Accepted) return session.Line(line);
+    if (signOn.Current() == ChannelSignOn::Step::Open) return session.Line(line);
     return act(signOn.TakeLine(line));
   };
   // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
-  const auto ended = [&] { return session.HoldReleased() ? Outcome::Closed : Outcome::Failed; };
+  const auto ended = [&] { return signOn.Current() == ChannelSignOn::Step::Open ? Outcome::Closed : Outcome::Failed; };
 
   std::array<char, kReceiveChunk> buffer{};
   const HANDLE events[] = {stop_.get(), readable.get()};
   for (;;) {
     DWORD wait = INFINITE;
-    if (signOn.Current() != ChannelSignOn::Step::Accepted) {
+    if (signOn.Current() != ChannelSignOn::Step::Open) {
       const std::uint64_t now = GetTickCount64();
-      if (now >= answerDeadline) return Outcome::Failed;
-      wait = static_cast<DWORD>(answerDeadline - now);
+      wait = now < stepDeadline ? static_cast<DWORD>(stepDeadline - now) : 0;
     }
     const DWORD woken = WaitForMultipleObjects(2, events, FALSE, wait);
     if (woken == WAIT_OBJECT_0) return Outcome::Stopped;
-    if (woken == WAIT_TIMEOUT) continue;
+    if (woken == WAIT_TIMEOUT) {
+      if (!act(signOn.TimeUp())) return ended();
+      continue;
+    }
     if (woken != WAIT_OBJECT_0 + 1) return ended();
     WSANETWORKEVENTS happened = {};
     if (WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
