@@ -79,6 +79,19 @@ bool SendLine(SOCKET socket, std::string_view text) {
   return SendAll(socket, line.view());
 }
 
+// Hands what the socket holds now to `take` (false from it stops the reading); false once the connection
+// is closed or failed, which a read of nothing or an error tells.
+template <typename Take>
+bool ReadAvailable(SOCKET socket, Take&& take) {
+  std::array<char, kReceiveChunk> buffer{};
+  for (;;) {
+    const int received = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
+    if (received == 0) return false;
+    if (received < 0) return WSAGetLastError() == WSAEWOULDBLOCK;
+    if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(received)))) return true;
+  }
+}
+
 // One open channel: what it does with each line the daemon sends once it was released.
 class Session {
  public:
@@ -302,7 +315,6 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
   // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
   const auto ended = [&] { return signOn.Current() == ChannelSignOn::Step::Open ? Outcome::Closed : Outcome::Failed; };
 
-  std::array<char, kReceiveChunk> buffer{};
   const HANDLE events[] = {stop_.get(), readable.get()};
   for (;;) {
     DWORD wait = INFINITE;
@@ -316,22 +328,15 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
       if (!act(signOn.TimeUp())) return ended();
       continue;
     }
-    if (woken != WAIT_OBJECT_0 + 1) return ended();
     WSANETWORKEVENTS happened = {};
-    if (WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
-    // Reads until the socket has nothing more; a close is seen as a read of nothing.
-    for (;;) {
-      const int received = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
-      if (received == 0) return ended();
-      if (received < 0) {
-        if (WSAGetLastError() == WSAEWOULDBLOCK) break;
-        return ended();
-      }
-      bool goOn = true;
-      splitter.Add(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
-                   [&](std::string_view line) { goOn = goOn && take(line); });
-      if (!goOn) return Stopped() ? Outcome::Stopped : ended();
-    }
+    if (woken != WAIT_OBJECT_0 + 1 || WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
+    bool goOn = true;
+    const bool open = ReadAvailable(socket, [&](std::string_view bytes) {
+      splitter.Add(bytes, [&](std::string_view line) { goOn = goOn && take(line); });
+      return goOn;
+    });
+    if (!goOn) return Stopped() ? Outcome::Stopped : ended();
+    if (!open) return ended();
     // The daemon's question has no line end.
     if (!act(signOn.TakePending(splitter.Pending()))) return ended();
   }
