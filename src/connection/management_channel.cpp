@@ -37,11 +37,11 @@ constexpr DWORD kAnswerWaitMs = 3000;
 // Attempts to open the channel before the run goes on without one, and the pause between two.
 constexpr int kAttempts = 3;
 constexpr DWORD kRetryPauseMs = 500;
-// What the channel asks for once the daemon took its password: the counters every two seconds (often
-// enough for the window's rates, and half the wake-ups of every second at rest), state changes as they
-// come, the state reached so far, and no hold at the daemon's later restarts, which a channel gone by then
-// could not release.
-constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\n";
+// What the channel asks for once the daemon said that it waits, in one write: the counters every two
+// seconds (often enough for the window's rates, and half the wake-ups of every second at rest), state
+// changes as they come, the state reached so far, no hold at the daemon's later restarts (a channel gone by
+// then could not release it), and the release.
+constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\nhold release\r\n";
 constexpr std::string_view kHoldRelease = "hold release\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -78,7 +78,20 @@ bool SendLine(SOCKET socket, std::string_view text) {
   return SendAll(socket, line.view());
 }
 
-// One open channel: what it does with each line the daemon sends once the password was taken.
+// Hands what the socket holds now to `take` (false from it stops the reading); false once the connection
+// is closed or failed, which a read of nothing or an error tells.
+template <typename Take>
+bool ReadAvailable(SOCKET socket, Take&& take) {
+  std::array<char, kReceiveChunk> buffer{};
+  for (;;) {
+    const int received = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
+    if (received == 0) return false;
+    if (received < 0) return WSAGetLastError() == WSAEWOULDBLOCK;
+    if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(received)))) return true;
+  }
+}
+
+// One open channel: what it does with each line the daemon sends once it was released.
 class Session {
  public:
   Session(ManagementChannel& channel, RunTicket ticket, SOCKET socket, HANDLE stop, HANDLE address)
@@ -86,8 +99,6 @@ class Session {
 
   // False when the channel is to end.
   bool Line(std::string_view line);
-  // The daemon was told to go on: from then on a closed channel holds nothing up.
-  bool HoldReleased() const { return released_; }
 
  private:
   void TakeState(const TunnelState& state);
@@ -98,7 +109,6 @@ class Session {
   SOCKET socket_;
   HANDLE stop_;
   HANDLE address_;
-  bool released_ = false;
 };
 
 bool Session::Line(std::string_view line) {
@@ -111,11 +121,8 @@ bool Session::Line(std::string_view line) {
     TakeState(*state);
     return true;
   }
-  // Every hold is released, however often the daemon asks: the channel never keeps it waiting.
-  if (IsHoldRequest(line)) {
-    released_ = SendAll(socket_, kHoldRelease);
-    return released_;
-  }
+  // A later hold is released too, however it came: the channel never keeps the daemon waiting.
+  if (IsHoldRequest(line)) return SendAll(socket_, kHoldRelease);
   if (const std::optional<std::string> url = ParseSignInPage(line)) {
     channel_.TakeSignInPage(PageSource::Channel, *url);
     return true;
@@ -280,14 +287,19 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
   ChannelSignOn signOn;
   Session session(*this, ticket_, socket, stop_.get(), address_.get());
   ChannelLineSplitter splitter;
-  std::uint64_t answerDeadline = GetTickCount64() + kAnswerWaitMs;
+  ChannelSignOn::Step step = signOn.Current();
+  std::uint64_t stepDeadline = GetTickCount64() + kAnswerWaitMs;
   // Carries out what the sign-on asks for; false when the attempt is over.
   const auto act = [&](ChannelSignOn::Action action) {
+    // Each step has its own time to wait.
+    if (signOn.Current() != step) {
+      step = signOn.Current();
+      stepDeadline = GetTickCount64() + kAnswerWaitMs;
+    }
     switch (action) {
       case ChannelSignOn::Action::None:
         return true;
       case ChannelSignOn::Action::SendPassword:
-        answerDeadline = GetTickCount64() + kAnswerWaitMs;
         return SendLine(socket, password_.view());
       case ChannelSignOn::Action::Subscribe:
         record.traffic.Open();
@@ -298,40 +310,34 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
     return false;
   };
   const auto take = [&](std::string_view line) {
-    if (signOn.Current() == ChannelSignOn::Step::Accepted) return session.Line(line);
+    if (signOn.Current() == ChannelSignOn::Step::Open) return session.Line(line);
     return act(signOn.TakeLine(line));
   };
   // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
-  const auto ended = [&] { return session.HoldReleased() ? Outcome::Closed : Outcome::Failed; };
+  const auto ended = [&] { return signOn.Current() == ChannelSignOn::Step::Open ? Outcome::Closed : Outcome::Failed; };
 
-  std::array<char, kReceiveChunk> buffer{};
   const HANDLE events[] = {stop_.get(), readable.get()};
   for (;;) {
     DWORD wait = INFINITE;
-    if (signOn.Current() != ChannelSignOn::Step::Accepted) {
+    if (signOn.Current() != ChannelSignOn::Step::Open) {
       const std::uint64_t now = GetTickCount64();
-      if (now >= answerDeadline) return Outcome::Failed;
-      wait = static_cast<DWORD>(answerDeadline - now);
+      wait = now < stepDeadline ? static_cast<DWORD>(stepDeadline - now) : 0;
     }
     const DWORD woken = WaitForMultipleObjects(2, events, FALSE, wait);
     if (woken == WAIT_OBJECT_0) return Outcome::Stopped;
-    if (woken == WAIT_TIMEOUT) continue;
-    if (woken != WAIT_OBJECT_0 + 1) return ended();
-    WSANETWORKEVENTS happened = {};
-    if (WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
-    // Reads until the socket has nothing more; a close is seen as a read of nothing.
-    for (;;) {
-      const int received = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
-      if (received == 0) return ended();
-      if (received < 0) {
-        if (WSAGetLastError() == WSAEWOULDBLOCK) break;
-        return ended();
-      }
-      bool goOn = true;
-      splitter.Add(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
-                   [&](std::string_view line) { goOn = goOn && take(line); });
-      if (!goOn) return Stopped() ? Outcome::Stopped : ended();
+    if (woken == WAIT_TIMEOUT) {
+      if (!act(signOn.TimeUp())) return ended();
+      continue;
     }
+    WSANETWORKEVENTS happened = {};
+    if (woken != WAIT_OBJECT_0 + 1 || WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
+    bool goOn = true;
+    const bool open = ReadAvailable(socket, [&](std::string_view bytes) {
+      splitter.Add(bytes, [&](std::string_view line) { goOn = goOn && take(line); });
+      return goOn;
+    });
+    if (!goOn) return Stopped() ? Outcome::Stopped : ended();
+    if (!open) return ended();
     // The daemon's question has no line end.
     if (!act(signOn.TakePending(splitter.Pending()))) return ended();
   }

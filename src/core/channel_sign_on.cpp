@@ -21,19 +21,31 @@ ChannelSignOn::Action ChannelSignOn::TakeLine(std::string_view line) {
         line.remove_prefix(kChannelPasswordQuestion.size());
       }
       if (IsPasswordAccepted(line)) {
-        step_ = Step::Accepted;
-        return Action::Subscribe;
-      }
-      if (IsPasswordRefused(line)) {
+        step_ = Step::AwaitHold;
+      } else if (IsPasswordRefused(line)) {
         step_ = Step::Refused;
         return Action::GiveUp;
       }
       return Action::None;
-    case Step::Accepted:
+    case Step::AwaitHold:
+      if (!IsHoldRequest(line)) return Action::None;
+      step_ = Step::Open;
+      return Action::Subscribe;
+    case Step::Open:
     case Step::Refused:
       return Action::None;
   }
   return Action::None;
+}
+
+ChannelSignOn::Action ChannelSignOn::TimeUp() {
+  if (step_ == Step::AwaitHold) {
+    step_ = Step::Open;
+    return Action::Subscribe;
+  }
+  if (step_ == Step::Open) return Action::None;
+  step_ = Step::Refused;
+  return Action::GiveUp;
 }
 
 }  // namespace corvix

@@ -33,6 +33,7 @@ struct Channel {
   // What the counters grow by at each report ("#fake traffic").
   std::uint64_t receivedStep = 150000;
   std::uint64_t sentStep = 40000;
+  bool holdLineDue = false;  // the hold line is queued, not sent yet
 };
 
 constexpr const char* kHoldLine = ">HOLD:Waiting for hold release:0\r\n";
@@ -69,8 +70,8 @@ void Command(const std::string& line) {
       Send(g_channel.client,
            "SUCCESS: password is correct\r\n>INFO:OpenVPN Management Interface Version 5 -- "
            "type 'help' for more info\r\n");
-      // The daemon says that it waits right after its welcome.
-      if (g_channel.holding && !g_channel.released) Send(g_channel.client, kHoldLine);
+      // The daemon says that it waits right after its welcome, from its queue of output.
+      g_channel.holdLineDue = g_channel.holding && !g_channel.released;
       g_channel.record->Line("management-client", "password correct");
     } else {
       Send(g_channel.client, "ERROR: bad password\r\n");
@@ -103,6 +104,27 @@ void Command(const std::string& line) {
   }
 }
 
+// The daemon drops the output it has queued but not sent when a command arrives: a client that sends
+// anything within a moment of the welcome never sees the hold line.
+void SendQueuedHoldLine(SOCKET client) {
+  {
+    std::unique_lock lock(g_channel.mutex);
+    if (!g_channel.holdLineDue) return;
+    g_channel.holdLineDue = false;
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(client, &readable);
+  timeval moment = {0, 50000};
+  const bool commandFirst = select(0, &readable, nullptr, nullptr, &moment) == 1;
+  std::unique_lock lock(g_channel.mutex);
+  if (commandFirst) {
+    g_channel.record->Line("management", "hold line lost to an early command");
+  } else {
+    Send(client, kHoldLine);
+  }
+}
+
 // One client after the other, as the daemon takes them; each must give the password anew.
 void Serve() {
   for (;;) {
@@ -119,6 +141,7 @@ void Serve() {
     std::string pending;
     char buffer[4096];
     for (;;) {
+      SendQueuedHoldLine(client);
       const int got = recv(client, buffer, sizeof buffer, 0);
       if (got <= 0) break;
       pending.append(buffer, static_cast<std::size_t>(got));

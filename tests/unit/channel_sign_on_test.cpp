@@ -25,20 +25,27 @@ struct SignOnCase {
   Step step;
 };
 
-TEST(ChannelSignOn, ThePasswordGoesOnlyAtTheQuestionAndTheChannelOpensOnlyWhenItIsTaken) {
+TEST(ChannelSignOn, ThePasswordGoesOnlyAtTheQuestionAndTheChannelOpensOnlyOnceTheDaemonWaits) {
   const SignOnCase cases[] = {
-      {"the daemon: question, then the reply on the same line, then its hold",
+      {"the daemon: question, the reply on the same line, its welcome and its hold",
        {{false, "ENTER PASS"},
         {false, "ENTER PASSWORD:"},
         {true, "ENTER PASSWORD:SUCCESS: password is correct"},
         {true, ">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info"},
         {true, ">HOLD:Waiting for hold release:0"}},
        {Action::SendPassword, Action::Subscribe},
-       Step::Accepted},
+       Step::Open},
       {"a question with a line end",
-       {{true, "ENTER PASSWORD:"}, {true, "SUCCESS: password is correct"}},
+       {{true, "ENTER PASSWORD:"}, {true, "SUCCESS: password is correct"}, {true, ">HOLD:Waiting for hold release:0"}},
        {Action::SendPassword, Action::Subscribe},
-       Step::Accepted},
+       Step::Open},
+      {"nothing more goes out between the password and the hold",
+       {{false, "ENTER PASSWORD:"},
+        {true, "ENTER PASSWORD:SUCCESS: password is correct"},
+        {true, ">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info"},
+        {true, ">STATE:1765880000,CONNECTING,,,,,,"}},
+       {Action::SendPassword},
+       Step::AwaitHold},
       {"refused: not the run's daemon",
        {{false, "ENTER PASSWORD:"}, {true, "ENTER PASSWORD:ERROR: bad password"}},
        {Action::SendPassword, Action::GiveUp},
@@ -48,6 +55,10 @@ TEST(ChannelSignOn, ThePasswordGoesOnlyAtTheQuestionAndTheChannelOpensOnlyWhenIt
        {{true, "SUCCESS: password is correct"}, {true, ">HOLD:Waiting for hold release:0"}},
        {},
        Step::AwaitQuestion},
+      {"a hold before the password was taken releases nothing",
+       {{false, "ENTER PASSWORD:"}, {true, "ENTER PASSWORD:>HOLD:Waiting for hold release:0"}},
+       {Action::SendPassword},
+       Step::AwaitReply},
       {"the question inside other text is no question",
        {{false, "x ENTER PASSWORD:"}, {true, ">INFO:ENTER PASSWORD:"}, {false, "ENTER PASSWORD: "}},
        {},
@@ -62,13 +73,15 @@ TEST(ChannelSignOn, ThePasswordGoesOnlyAtTheQuestionAndTheChannelOpensOnlyWhenIt
         {true, ">BYTECOUNT:1,2"}},
        {Action::SendPassword},
        Step::AwaitReply},
-      {"after the reply nothing changes",
+      {"once open nothing changes",
        {{false, "ENTER PASSWORD:"},
         {true, "ENTER PASSWORD:SUCCESS: password is correct"},
+        {true, ">HOLD:Waiting for hold release:0"},
         {true, "ERROR: bad password"},
+        {true, ">HOLD:Waiting for hold release:0"},
         {false, "ENTER PASSWORD:"}},
        {Action::SendPassword, Action::Subscribe},
-       Step::Accepted},
+       Step::Open},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +94,26 @@ TEST(ChannelSignOn, ThePasswordGoesOnlyAtTheQuestionAndTheChannelOpensOnlyWhenIt
     EXPECT_EQ(actions, c.actions);
     EXPECT_EQ(signOn.Current(), c.step);
   }
+}
+
+// When a step's time is up: a daemon that took the password is released all the same; before that the
+// attempt is over.
+TEST(ChannelSignOn, TimeUpReleasesOnlyADaemonThatTookThePassword) {
+  ChannelSignOn silent;
+  EXPECT_EQ(silent.TimeUp(), Action::GiveUp);
+  EXPECT_EQ(silent.Current(), Step::Refused);
+
+  ChannelSignOn noReply;
+  noReply.TakePending("ENTER PASSWORD:");
+  EXPECT_EQ(noReply.TimeUp(), Action::GiveUp);
+
+  ChannelSignOn noHold;
+  noHold.TakePending("ENTER PASSWORD:");
+  noHold.TakeLine("ENTER PASSWORD:SUCCESS: password is correct");
+  EXPECT_EQ(noHold.TimeUp(), Action::Subscribe);
+  EXPECT_EQ(noHold.Current(), Step::Open);
+  EXPECT_EQ(noHold.TimeUp(), Action::None);
+  EXPECT_EQ(noHold.TakeLine(">HOLD:Waiting for hold release:0"), Action::None) << "the session releases it";
 }
 
 }  // namespace

@@ -158,23 +158,25 @@ class ManagementChannelTest : public ::testing::Test {
   RunTicket Ticket() const { return {0, run_}; }
   bool ExitSignalled(DWORD ms = 0) const { return WaitForSingleObject(exitEvent_.get(), ms) == WAIT_OBJECT_0; }
 
-  // Plays the daemon up to its hold: asks, takes the password, welcomes and waits for the subscriptions.
+  // Plays the daemon up to its release: asks, takes the password, welcomes, says that it waits.
   void SignOn(DaemonEnd& daemon, const ManagementChannel& channel) {
     ASSERT_TRUE(daemon.Accept());
     daemon.Send("ENTER PASSWORD:");
     ASSERT_TRUE(daemon.WaitFor(std::string(channel.Password()) + "\r\n"));
     daemon.Send(kWelcome);
-    ASSERT_TRUE(daemon.WaitFor("hold off\r\n"));
+    daemon.Send(">HOLD:Waiting for hold release:0\r\n");
+    ASSERT_TRUE(daemon.WaitFor("hold release\r\n"));
   }
 
   RunId run_ = 0;
   win::UniqueHandle exitEvent_;
 };
 
-// Nothing goes out before the daemon asks; the password goes once it has; the hold is released only once the
-// daemon says that it waits, and at every later hold too. However often the channel is told to open, it
-// makes one connection.
-TEST_F(ManagementChannelTest, ThePasswordWaitsForTheQuestionAndTheHoldForTheDaemonsWord) {
+// Nothing goes out before the daemon asks; the password goes once it has; nothing more until the daemon
+// says that it waits (a command it reads earlier makes it drop the output it has not sent, that line among
+// it); then the subscriptions and the release go in one write, and every later hold is released too.
+// However often the channel is told to open, it makes one connection.
+TEST_F(ManagementChannelTest, ThePasswordWaitsForTheQuestionAndTheReleaseForTheDaemonsHold) {
   DaemonEnd daemon;
   ManagementChannel channel(Ticket(), daemon.Port());
   ASSERT_TRUE(channel.Enabled());
@@ -188,18 +190,33 @@ TEST_F(ManagementChannelTest, ThePasswordWaitsForTheQuestionAndTheHoldForTheDaem
   ASSERT_TRUE(daemon.WaitFor(password));
   EXPECT_FALSE(Record().traffic.Read().open) << "the channel is open only once the password was taken";
   daemon.Send(kWelcome);
-  ASSERT_TRUE(daemon.WaitFor("hold off\r\n"));
-  EXPECT_EQ(daemon.Received(), password + "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\n");
-  EXPECT_TRUE(Record().traffic.Read().open);
   EXPECT_FALSE(daemon.Hears(300ms)) << daemon.Received();
-
   daemon.Send(">HOLD:Waiting for hold release:0\r\n");
-  ASSERT_TRUE(daemon.WaitFor("hold off\r\nhold release\r\n"));
+  ASSERT_TRUE(daemon.WaitFor("hold release\r\n"));
+  EXPECT_EQ(daemon.Received(), password + "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\nhold release\r\n");
+  EXPECT_TRUE(Record().traffic.Read().open);
   daemon.Send("SUCCESS: hold release succeeded\r\n>HOLD:Waiting for hold release:10\r\n");
   ASSERT_TRUE(daemon.WaitFor("hold release\r\nhold release\r\n"));
   EXPECT_FALSE(daemon.Pending(300ms)) << "a second connection";
   EXPECT_FALSE(ExitSignalled());
   EXPECT_EQ(Record().state.load(), ConnectionState::Connecting);
+}
+
+// A daemon that took the password but never says that it waits is released all the same, once the wait for
+// its word is over: the channel never keeps it waiting.
+TEST_F(ManagementChannelTest, ADaemonThatNeverSaysItWaitsIsReleasedAllTheSame) {
+  DaemonEnd daemon;
+  ManagementChannel channel(Ticket(), daemon.Port());
+  channel.Open();
+  ASSERT_TRUE(daemon.Accept());
+  daemon.Send("ENTER PASSWORD:");
+  ASSERT_TRUE(daemon.WaitFor("\r\n"));
+  daemon.Send(kWelcome);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(daemon.WaitFor("hold off\r\nhold release\r\n"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(Record().traffic.Read().open);
+  EXPECT_FALSE(ExitSignalled());
 }
 
 // The daemon begins again inside the run (RECONNECTING): the first tunnel's addresses are gone, and the next
@@ -209,7 +226,7 @@ TEST_F(ManagementChannelTest, TheAddressesAreClearedWhenTheDaemonBeginsAgain) {
   ManagementChannel channel(Ticket(), daemon.Port());
   channel.Open();
   ASSERT_NO_FATAL_FAILURE(SignOn(daemon, channel));
-  daemon.Send(">HOLD:Waiting for hold release:0\r\n>STATE:1765880000,ASSIGN_IP,,10.8.0.6,,,,,fd00::6\r\n");
+  daemon.Send(">STATE:1765880000,ASSIGN_IP,,10.8.0.6,,,,,fd00::6\r\n");
   ASSERT_TRUE(WaitUntil([] { return TunnelAddressText(Record()) == "10.8.0.6, fd00::6"; }))
       << TunnelAddressText(Record());
   EXPECT_TRUE(channel.WaitForAddress(0));
