@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the running program under Wine (Xvfb, virtual desktop 1280x800):
 # the tray menu, the status window while connecting, the connected balloon, the tooltip, the proxy
-# dialog and the expiration reminder. Writes exactly the pictures the README shows to docs/ (they are
+# dialog, the expiration reminder, the status window of a connection that is up with its traffic graph
+# (two minutes of it) and the tray of a stalled connection. Writes exactly the pictures the README shows to docs/ (they are
 # committed) and fails when one of them could not be made.
 #
 #   scripts/screenshots.sh [--scale 100|125|150|200]
@@ -58,6 +59,7 @@ wine reg add 'HKLM\Software\CorVIX-GUI' /ve /d "$(winepath -w "$install")" /f >/
 wine reg add 'HKLM\Software\CorVIX-GUI' /v allow_proxy /d 1 /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\CorVIX-GUI' /v allow_edit /d 1 /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\CorVIX-GUI' /v enable_auto_connect /d 0 /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\CorVIX-GUI' /v stall_seconds /d 10 /f >/dev/null 2>&1
 
 poke() { wine "$BUILD/mingw/tests/tools/poke.exe" "$@"; }
 shot() { import -window root "$BUILD/shot.png"; }
@@ -127,11 +129,35 @@ shot
 window proxy-dialog "Proxy Settings"
 poke key 27
 sleep 1
+poke close "Proxy Settings" || true  # Escape may have gone to another window
 
 poke command 225
 sleep 2
 shot
 window reminder "CorVix" 8
+poke close "CorVix" || true
+sleep 1
+
+# home carries changing traffic for two minutes (scripts/screenshots/home.ovpn); "Show Status" brings its
+# window back with the graph.
+poke command 300
+sleep 125
+poke command 500
+sleep 2
+shot
+window status-connected "CorVix Connection (home)"
+poke close "CorVix Connection (home)" || true
+
+# office goes, and home stops receiving: after stall_seconds its icon bears the warning mark. Once the
+# balloon has gone, the tooltip says for how long nothing came in.
+poke command 401
+touch "$install/config/stall.flag"
+sleep 30
+poke move $tray_x $tray_y
+sleep 2.5
+shot
+corner tray-stalled 400 200
+poke move 640 400
 written=$(cd "$out" && ls -1 *.png 2>/dev/null | sed "s|^|$out/|" | sort || true)
 if [ "$written" != "$(printf '%s\n' "${wanted[@]}")" ]; then
   say "$out/ holds:" $written

@@ -8,7 +8,9 @@ namespace corvix {
 namespace {
 
 constexpr std::array<const char*, 5> kUnits{"B", "KB", "MB", "GB", "TB"};
-constexpr std::array<double, 9> kSteps{1, 2, 5, 10, 20, 50, 100, 200, 500};
+// Round steps close together: from 10 on the highest rate takes two thirds of the height at least.
+constexpr std::array<double, 23> kSteps{1,  2,  3,  4,   5,   6,   8,   10,  15,  20,  30, 40,
+                                        50, 60, 80, 100, 150, 200, 300, 400, 500, 600, 800};
 constexpr double kEmptyTop = 1024.0;
 
 int Row(double rate, double top, int height) {
@@ -59,17 +61,20 @@ TrafficPlot PlotTraffic(const RateRing& ring, int width, int height) {
   plot.top = ScaleTop(highest);
   // The newest slot at the right edge, the one five minutes before it at the left.
   const double step = static_cast<double>(width - 1) / static_cast<double>(RateRing::kSlots - 1);
-  bool joined = false;
+  // Readings come every two seconds give or take a little, so one now and then falls into the slot after
+  // its own and leaves one empty: only a longer silence is a gap.
+  constexpr std::uint64_t kLongestStep = 2;
+  std::uint64_t previous = 0;
+  bool any = false;
   for (std::uint64_t slot = oldest; slot <= newest; ++slot) {
     const RateRing::Rates* rates = ring.At(slot);
-    if (rates == nullptr) {
-      joined = false;
-      continue;
-    }
+    if (rates == nullptr) continue;
+    const bool startsRun = !any || slot - previous > kLongestStep;
     const int x = (width - 1) - static_cast<int>(std::lround(static_cast<double>(newest - slot) * step));
-    AddPoint(plot.received, {x, Row(rates->received, plot.top, height)}, !joined);
-    AddPoint(plot.sent, {x, Row(rates->sent, plot.top, height)}, !joined);
-    joined = true;
+    AddPoint(plot.received, {x, Row(rates->received, plot.top, height)}, startsRun);
+    AddPoint(plot.sent, {x, Row(rates->sent, plot.top, height)}, startsRun);
+    previous = slot;
+    any = true;
   }
   return plot;
 }

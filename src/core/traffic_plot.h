@@ -16,7 +16,8 @@ struct PlotPoint {
 };
 
 // One line of the graph: its points from the oldest reading to the newest. A point that starts a run of
-// readings (the first, or the first after a gap) is not joined to the one before it.
+// readings (the first, or the first after a gap: more than one slot without a reading) is not joined to
+// the one before it.
 struct PlotLine {
   std::array<PlotPoint, RateRing::kSlots> points{};
   std::array<bool, RateRing::kSlots> startsRun{};
@@ -33,8 +34,8 @@ struct TrafficPlot {
 // zero at the bottom edge). Nothing in an empty ring or a box of no size.
 TrafficPlot PlotTraffic(const RateRing& ring, int width, int height);
 
-// The scale's top for rates up to `highest`: the least of 1, 2 and 5 times a power of ten, in bytes, KB,
-// MB, GB or TB per second (units of 1024), that is not below it; 1 KB/s when there is nothing.
+// The scale's top for rates up to `highest`: the least round number (1, 2, 3, 4, 5, 6, 8, 10, 15, 20 ... 600, 800)
+// of bytes, KB, MB, GB or TB per second (units of 1024) that is not below it; 1 KB/s when there is nothing.
 double ScaleTop(double highest);
 // "500 B/s", "2 KB/s", "10 MB/s": a top ScaleTop chose, as written at the graph's corner.
 std::string FormatScaleTop(double top);

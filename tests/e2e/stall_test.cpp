@@ -26,6 +26,12 @@ std::string StallingConfig() {
          "#fake traffic 0 40000\n#fake waitfor " + kRecoverFlag + " 90000\n#fake traffic 150000 40000\n#fake wait\n";
 }
 
+// The same without an end: nothing is received for as long as the run lasts.
+std::string StalledConfig() {
+  return std::string("client\n#fake management\n") + kTodaysVersionScript + kConnectedScript +
+         "#fake traffic 0 40000\n#fake wait\n";
+}
+
 std::string FineConfig() {
   return std::string("client\n#fake management\n") + kTodaysVersionScript + kConnectedScript + "#fake wait\n";
 }
@@ -77,10 +83,12 @@ TEST_F(StallTest, AStalledConnectionBesideAFineOneAndOneWithoutAChannel) {
   install_.WriteConfig("a.ovpn", StallingConfig());
   install_.WriteConfig("b.ovpn", FineConfig());
   install_.WriteConfig("c.ovpn", ChannelLessConfig());
+  install_.WriteConfig("d.ovpn", StalledConfig());
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  // The run without a channel first: by the time the other one stalls it has been up for longer.
+  // The run without a channel first: by the time the others stall it has been up for longer.
   const StatusWindow c = ConnectAndWait(2, "c");
   const StatusWindow b = ConnectAndWait(1, "b");
+  const StatusWindow d = ConnectAndWait(3, "d");
   const StatusWindow a = ConnectAndWait(0, "a");
   ASSERT_TRUE(WaitUntil([&] { return StartsWith(a.StateLine(), kStalledState); }, 30s))
       << a.StateLine() << "; " << ErrorSummary();
@@ -126,6 +134,15 @@ TEST_F(StallTest, AStalledConnectionBesideAFineOneAndOneWithoutAChannel) {
   ASSERT_TRUE(Command(402));
   EXPECT_TRUE(WaitUntil([&] { return ShownTrayLook() == TrayLook::Stalled; })) << Describe(ShownTrayLook());
   EXPECT_EQ(a.StateLine().rfind(kStalledState, 0), 0u) << a.StateLine();
+
+  // A stalled run that stops while its readings still come: the stop's words, not the stall's, and the run is
+  // gone from the tooltip. The other one stays stalled.
+  ASSERT_TRUE(StartsWith(d.StateLine(), kStalledState)) << d.StateLine();
+  ASSERT_TRUE(Command(403));
+  EXPECT_TRUE(WaitUntil([&] { return !d.Exists() || !StartsWith(d.StateLine(), kStalledState); })) << d.StateLine();
+  EXPECT_TRUE(WaitUntil([&] { return Status("d.ovpn") == "d.ovpn Disconnected\r\n"; })) << Status("d.ovpn");
+  EXPECT_TRUE(WaitUntil([&] { return TipLine(Tip(), "d: ").empty(); })) << Tip();
+  EXPECT_EQ(ShownTrayLook(), TrayLook::Stalled) << Describe(ShownTrayLook());
 
   // A byte received ends it everywhere.
   WriteWholeFile(install_.ConfigFolder() + "\\" + kRecoverFlag, "");

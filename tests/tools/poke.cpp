@@ -5,6 +5,7 @@
 //   poke click X Y [right|double]
 //   poke key VK [COUNT]    presses and releases a virtual key COUNT times
 //   poke rect TITLE        prints "X Y WIDTH HEIGHT" of the first visible window whose title holds TITLE
+//   poke close TITLE       WM_CLOSE to that window
 #include <windows.h>
 
 #include <cstdio>
@@ -59,11 +60,16 @@ BOOL CALLBACK MatchTitle(HWND window, LPARAM data) {
   return TRUE;
 }
 
-int PrintRect(const char* title) {
+HWND FindVisible(const char* title) {
   Search search{title, nullptr};
   EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int PrintRect(const char* title) {
+  const HWND window = FindVisible(title);
   RECT rect;
-  if (!search.found || !GetWindowRect(search.found, &rect)) return 1;
+  if (!window || !GetWindowRect(window, &rect)) return 1;
   std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   return 0;
 }
@@ -87,5 +93,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "rect") == 0) return PrintRect(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "close") == 0) {
+    const HWND window = FindVisible(argv[2]);
+    return window && PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
   return 2;
 }

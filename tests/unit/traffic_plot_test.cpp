@@ -66,6 +66,13 @@ TEST(TrafficPlot, ReadingsBecomeTwoLinesUnderARoundTop) {
        {{134, 0}, {135, 0}, {148, 0}, {149, 0}},
        {{134, 100}, {135, 100}, {148, 100}, {149, 100}},
        {0, 2}},
+      // Readings two seconds apart give or take a few milliseconds: now and then one skips a slot.
+      {"a reading a little late is no gap",
+       {{{1024, 0}, 1000}, {{3072, 0}, 3000}, {{6016, 0}, 5875}, {{8320, 0}, 8125}, {{10240, 0}, 10000}},
+       "1 KB/s",
+       {{145, 0}, {146, 0}, {148, 0}, {149, 0}},
+       {{145, 100}, {146, 100}, {148, 100}, {149, 100}},
+       {0}},
       // The daemon restarted inside the run and counts from zero again: no negative or huge rate.
       {"a restart inside the run",
        {{{5000, 3000}, 0}, {{6000, 3500}, 2000}, {{100, 40}, 4000}, {{400, 90}, 6000}},
@@ -105,7 +112,7 @@ TEST(TrafficPlot, ShowsTheLastFiveMinutesOnly) {
   EXPECT_EQ(plot.received.count, 150u);
   EXPECT_EQ(plot.received.points[0], (PlotPoint{0, 0}));
   readings.pop_back();
-  EXPECT_EQ(FormatScaleTop(PlotOf(readings).top), "1 GB/s") << "one slot earlier the jump was still in sight";
+  EXPECT_EQ(FormatScaleTop(PlotOf(readings).top), "600 MB/s") << "one slot earlier the jump was still in sight";
 }
 
 // A new run starts an empty graph; readings in one slot leave the later one; a clock that went back is
@@ -140,11 +147,14 @@ TEST(TrafficPlot, TheScalesTopIsARoundRate) {
       {-5, "1 KB/s"},
       {1, "1 B/s"},
       {499, "500 B/s"},
-      {501, "1 KB/s"},
+      {801, "1 KB/s"},
       {1024, "1 KB/s"},
       {1025, "2 KB/s"},
-      {3.7 * kKB * kKB, "5 MB/s"},
-      {600.0 * kKB * kKB, "1 GB/s"},
+      {205.0 * kKB, "300 KB/s"},
+      {3.7 * kKB * kKB, "4 MB/s"},
+      {600.0 * kKB * kKB, "600 MB/s"},
+      {750.0 * kKB * kKB, "800 MB/s"},
+      {900.0 * kKB * kKB, "1 GB/s"},
       {1e15, "909 TB/s"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatScaleTop(ScaleTop(c.highest)), c.top) << c.highest;

@@ -103,6 +103,56 @@ TEST_F(MainWindowTest, TheTrayStateIsWorkedOutOnTheMainThreadWhenItIsSet) {
   }
 }
 
+// A connected run whose channel reports nothing received for ten seconds while it sent.
+void MakeStalled(ConnectionRecord& record) {
+  record.traffic.Begin();
+  record.traffic.Open();
+  record.traffic.Sample({100, 10}, 0, true, 10);
+  record.traffic.Sample({100, 90}, 10000, true, 10);
+}
+
+// The icon bears the warning mark only while no connected run is fine; the routing check's verdict still
+// wins, and a stall ends with the run's channel.
+TEST_F(MainWindowTest, TheTrayIsAmberOnlyWhileNoConnectedRunIsFine) {
+  using S = ConnectionState;
+  ConnectionRecord& a = TheTable().records[0];
+  ConnectionRecord& b = TheTable().records[1];
+  a.config_name = "a";
+  b.config_name = "b";
+  TheTable().count = 2;
+  const auto handlePosted = [this] {
+    MSG message;
+    while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  };
+  const struct {
+    const char* name;
+    S other;
+    bool otherStalled;
+    WPARAM request;
+    int tray;
+  } cases[] = {
+      {"beside a fine one", S::Connected, false, kTrayFromTable, kTrayConnected},
+      {"alone", S::Disconnected, false, kTrayFromTable, kTrayStalled},
+      {"beside one that connects", S::Connecting, false, kTrayFromTable, kTrayStalled},
+      {"beside another stalled one", S::Connected, true, kTrayFromTable, kTrayStalled},
+      {"routes outside the tunnel", S::Disconnected, false, kTrayConnecting, kTrayConnecting},
+  };
+  for (const auto& c : cases) {
+    MakeStalled(a);
+    a.state = S::Connected;
+    b.traffic.Begin();
+    if (c.otherStalled) MakeStalled(b);
+    b.state = c.other;
+    PostMessageA(window_, kRefreshTrayMessage, c.request, 0);
+    handlePosted();
+    EXPECT_EQ(CurrentTrayState(), c.tray) << c.name;
+  }
+  b.state = S::Disconnected;
+  a.traffic.Close();
+  RefreshTray();
+  EXPECT_EQ(CurrentTrayState(), kTrayConnected) << "the channel closed";
+}
+
 // The menus are rebuilt only while nothing is connected; the switch's mark must follow it anyway.
 TEST_F(MainWindowTest, AutoConnectMarkFollowsTheSwitchWhileAConnectionIsUp) {
   // The command stores the switch under the settings key: give it one, and leave the key as it was.

@@ -138,6 +138,7 @@ inline void ResetTable() {
     record.state = ConnectionState::Disconnected;
     record.connected_since = 0.0;
     record.status_window = nullptr;
+    record.traffic.Begin();
   }
   table.count = 0;
 }
