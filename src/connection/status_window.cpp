@@ -247,8 +247,9 @@ BOOL OnInitDialog(HWND dialog) {
     return FALSE;
   }
   win::RememberDpi(dialog, win::WindowDpi(dialog));
-  win::RememberDialogFontDpi(dialog, win::LayoutDpi(dialog));
+  // The graph is a control like the others: it is there before the dialog's font is made for its DPI.
   CreateTrafficGraph(dialog);
+  win::RememberDialogFontDpi(dialog, win::LayoutDpi(dialog));
   if (!SetLogFont(log, win::LayoutDpi(dialog))) ShowMessageById(1237);
   LayOutClientArea(dialog);
   SetFocus(log);

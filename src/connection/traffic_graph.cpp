@@ -92,8 +92,8 @@ void Paint(HWND graph, HDC target, const RECT& client) {
     DrawLine(dc.get(), plot.sent, origin, kSentColour, lineWidth);
     DrawLine(dc.get(), plot.received, origin, kReceivedColour, lineWidth);
 
-    // The labels in the window's own font, over the lines.
-    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(GetParent(graph), WM_GETFONT, 0, 0));
+    // The labels in the font the dialog gave the graph (made anew for each DPI), over the lines.
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(graph, WM_GETFONT, 0, 0));
     const win::Selection selectedFont(dc.get(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     const win::SavedColours colours(dc.get());
     SetBkMode(dc.get(), TRANSPARENT);
@@ -121,6 +121,13 @@ LRESULT CALLBACK GraphProc(HWND graph, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
+    // A control's font, as the dialog hands it to each of its controls.
+    case WM_SETFONT:
+      SetWindowLongPtrA(graph, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
+      if (LOWORD(lParam)) InvalidateRect(graph, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      return GetWindowLongPtrA(graph, GWLP_USERDATA);
     default:
       return DefWindowProcA(graph, message, wParam, lParam);
   }
@@ -142,8 +149,11 @@ bool RegisterGraphClass() {
 
 HWND CreateTrafficGraph(HWND dialog) {
   if (!RegisterGraphClass()) return nullptr;
-  return CreateWindowExA(0, kGraphClass, "", WS_CHILD, 0, 0, 0, 0, dialog,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TRAFFIC_GRAPH)), ProgramModule(), nullptr);
+  HWND graph =
+      CreateWindowExA(0, kGraphClass, "", WS_CHILD, 0, 0, 0, 0, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TRAFFIC_GRAPH)), ProgramModule(), nullptr);
+  if (graph) SendMessageA(graph, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+  return graph;
 }
 
 bool TrafficGraphShown(HWND dialog) {

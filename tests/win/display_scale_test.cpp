@@ -185,7 +185,7 @@ TEST_P(StatusWindowScale, EveryControlTakesTheDialogsFontMadeForTheNewDpi) {
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)), dialogFont);
       }
     }
-    EXPECT_EQ(controls, 6) << "the state line, three buttons, the traffic line and the index";
+    EXPECT_EQ(controls, 7) << "the state line, three buttons, the traffic line, the graph and the index";
   }
 }
 
