@@ -105,10 +105,16 @@ std::string ProxyCommandArguments(std::string_view options) {
     options.remove_prefix(end == std::string_view::npos ? options.size() : end);
   }
   if (words[1].empty() || words[2].empty()) return "NONE";
-  const std::string rest = std::string(" ") + std::string(words[1]) + " " + std::string(words[2]);
-  if (words[0] == "--http-proxy") return "HTTP" + rest;
-  if (words[0] == "--socks-proxy") return "SOCKS" + rest;
-  return "NONE";
+  std::string arguments;
+  if (words[0] == "--http-proxy") {
+    arguments = "HTTP";
+  } else if (words[0] == "--socks-proxy") {
+    arguments = "SOCKS";
+  } else {
+    return "NONE";
+  }
+  arguments.append(" ").append(words[1]).append(" ").append(words[2]);
+  return arguments;
 }
 
 }  // namespace corvix
