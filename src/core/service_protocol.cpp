@@ -11,10 +11,15 @@ std::u16string_view UpToNul(std::u16string_view field) { return field.substr(0, 
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-std::u16string_view TrimLineEnds(std::u16string_view text) {
-  while (!text.empty() && IsLineEnd(text.front())) text.remove_prefix(1);
+// The system's text for a code ends in a line end of its own.
+std::u16string_view TrimTrailingLineEnds(std::u16string_view text) {
   while (!text.empty() && IsLineEnd(text.back())) text.remove_suffix(1);
   return text;
+}
+
+std::u16string_view TrimLineEnds(std::u16string_view text) {
+  while (!text.empty() && IsLineEnd(text.front())) text.remove_prefix(1);
+  return TrimTrailingLineEnds(text);
 }
 
 // Takes the next line off `text`, without its LF or CR LF; nullopt when no LF is left.
@@ -73,14 +78,14 @@ std::optional<ServiceReply> ParseServiceReply(std::u16string_view text) {
   reply.code = *code;
   if (*code == 0) {
     const std::optional<std::uint32_t> processId = ParseHexField(*second);
-    if (!processId || *processId == 0 || TrimLineEnds(text) != kProcessIdLabel) return std::nullopt;
+    if (!processId || *processId == 0 || TrimTrailingLineEnds(text) != kProcessIdLabel) return std::nullopt;
     reply.processId = *processId;
     return reply;
   }
   const std::u16string_view function = TrimLineEnds(*second);
   if (function.empty()) return std::nullopt;
   reply.function = function;
-  reply.message = TrimLineEnds(text);
+  reply.message = TrimTrailingLineEnds(text);
   return reply;
 }
 

@@ -85,6 +85,7 @@ TEST(ServiceReply, AnythingWithoutTheServicesFormMeansNothing) {
       u"0x00000000\n0x00001a2c\n",                   // empty label
       u"0x00000000\n0x00001a2c\nProcess Id",         // not its label
       u"0x00000000\n0x00001a2c\nProcess ID\nx",      // more after it
+      u"0x00000000\n0x00001a2c\n\nProcess ID",       // a line before it
       u"0x00000000\n0x00000000\nProcess ID",         // no process has id 0
       u"0x00000000\n0x1a2c\nProcess ID",             // too few digits
       u"0x00000000\n0x000001a2c\nProcess ID",        // too many
