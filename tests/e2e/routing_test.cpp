@@ -342,7 +342,7 @@ TEST_F(RoutingTest, ARefusalForLackOfRightsIsToldOnceAndNotTriedAgain) {
   ASSERT_FALSE(refusal.empty());
   WriteWholeFile(install_.Folder() + "\\route.refuse", "The route addition failed: " + refusal + ".\r\n");
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
-  ConnectAndWait(0, "a");
+  const StatusWindow first = ConnectAndWait(0, "a");
   // The connect step's first exclude route and the first check race; whichever runs first is refused, and
   // the other runs nothing.
   AnswerBox("Warning", kRefusedText);
@@ -352,6 +352,7 @@ TEST_F(RoutingTest, ARefusalForLackOfRightsIsToldOnceAndNotTriedAgain) {
   ASSERT_TRUE(Command(400));
   ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
   ASSERT_TRUE(WaitForCount(ExcludeDelete(hosts[1]), 1)) << Listed(Commands());
+  ASSERT_TRUE(WaitUntil([&] { return !first.Exists(); })) << ErrorSummary();
 
   ConnectAndWait(0, "a");
   EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
