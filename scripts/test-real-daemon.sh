@@ -44,6 +44,10 @@ for server in "${REAL_TIER_SERVERS[@]}"; do start_server "$server"; done
 watch_requests &
 WATCHER_PID=$!
 
+# CORVIX_TIER_SERVICE_LOG=1 shows what the interactive service writes to its event log (Wine prints it as
+# debug output of its "eventlog" channel): its refusals and the daemon's exit codes. Set before the first
+# program of the session: the service inherits its environment from the session's service manager.
+if [ -n "${CORVIX_TIER_SERVICE_LOG:-}" ]; then export WINEDEBUG="-all,+eventlog"; fi
 CORVIX_FORCE_XVFB=1
 ensure_display
 prepare_prefix

@@ -65,6 +65,14 @@ class RealDaemonTest : public E2eTest {
   // Waits for the "CorVix - Sign-in" dialog, expects `question` in it, types `answer` and presses OK.
   void AnswerSignIn(const std::wstring& question, const std::wstring& answer);
 
+  // Makes this installation the daemon's (bin\openvpnserv.exe beside bin\openvpn.exe, configurations in config\)
+  // and starts the interactive service for it. Every other scenario runs with the service stopped.
+  void StartService();
+  // Stops the service, which ends the daemons it started.
+  void StopService();
+  // The program file name of the parent of daemon `processId` ("openvpnserv.exe", "corvixgui.exe").
+  static std::string ParentNameOf(DWORD processId);
+
   // Waits until the status window of `name` reads Connected.
   StatusWindow WaitForConnected(const std::string& name);
   // Disconnect command; waits until the window has gone and no daemon runs.
