@@ -116,6 +116,24 @@ void RealDaemonTest::StartService() {
 
 void RealDaemonTest::StopService() { ASSERT_TRUE(StopInteractiveService()) << "the interactive service does not stop"; }
 
+std::string StartModeName(StartMode mode) { return mode == StartMode::Service ? "ThroughService" : "Direct"; }
+
+void RealDaemonTest::StartThrough(StartMode mode) {
+  SetSetting("daemon_start", mode == StartMode::Service ? "service" : "direct");
+  if (mode == StartMode::Service) ASSERT_NO_FATAL_FAILURE(StartService());
+}
+
+std::string RealDaemonTest::DaemonParentName(StartMode mode) {
+  return mode == StartMode::Service ? "openvpnserv.exe" : "corvixgui.exe";
+}
+
+void RealDaemonTest::SetSetting(const std::string& name, const std::string& value) const {
+  EXPECT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\CorVIX-GUI", name.c_str(), REG_SZ, value.c_str(),
+                            static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS)
+      << name;
+}
+
 std::string RealDaemonTest::ParentNameOf(DWORD processId) { return ProcessName(ParentProcessId(processId)); }
 
 std::string RealDaemonTest::TierFile(const std::string& name) const {
