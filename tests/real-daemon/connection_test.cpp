@@ -1,6 +1,8 @@
 // Connections made by the real daemon to a real server: up and down, two at once, the version probe, and a server that
-// goes away and comes back.
+// goes away and comes back, each with the daemon started by the program and by the daemon's interactive service; and
+// the service's absence, in which the program starts the daemon itself.
 #include <string>
+#include <vector>
 
 #include "real_daemon_fixture.h"
 
@@ -27,12 +29,25 @@ class RealConnectionTest : public RealDaemonTest {
   }
 };
 
-TEST_F(RealConnectionTest, ConnectsAndDisconnects) {
+class RealConnectionModeTest : public RealConnectionTest, public StartModeParam {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealConnectionTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam()));
+  }
+};
+
+TEST_P(RealConnectionModeTest, ConnectsAndDisconnects) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectToServer(0, "a");
   ASSERT_TRUE(status.Exists());
-  EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
+  const std::vector<DWORD> daemons = DaemonIdsUnder(install_.Folder());
+  ASSERT_EQ(daemons.size(), 1u);
+  EXPECT_EQ(ParentNameOf(daemons.front()), DaemonParentName(GetParam()));
+  // The daemon's lines reach the window and the log file, the tunnel's being up once.
+  EXPECT_EQ(CountLinesWith(status.LogText(), kConnectedMarker), 1) << status.LogText();
+  EXPECT_EQ(CountLinesWith(install_.LogBytes("a"), kConnectedMarker), 1) << install_.LogBytes("a");
 
   ASSERT_TRUE(Command(400));
   EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
@@ -67,7 +82,7 @@ TEST_F(RealConnectionTest, VersionProbeTakesTheDaemonOfTodayAsCurrent) {
   EXPECT_EQ(CountLinesWith(install_.LogBytes("a"), kHardStop), 1) << install_.LogBytes("a");
 }
 
-TEST_F(RealConnectionTest, TwoConnectionsAtOnceAndExitWithBothUp) {
+TEST_P(RealConnectionModeTest, TwoConnectionsAtOnceAndExitWithBothUp) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate));
   install_.WriteConfig("b.ovpn", ClientConfig(Server::Certificate));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -104,7 +119,7 @@ TEST_F(RealConnectionTest, TwoConnectionsAtOnceAndExitWithBothUp) {
 
 // The server ends (telling its clients so) and later starts again: the same daemon run goes through Reconnecting back
 // to Connected, without a message.
-TEST_F(RealConnectionTest, ServerStoppedThenStartedAgainReconnects) {
+TEST_P(RealConnectionModeTest, ServerStoppedThenStartedAgainReconnects) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Restartable));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = ConnectToServer(0, "a");
@@ -122,6 +137,36 @@ TEST_F(RealConnectionTest, ServerStoppedThenStartedAgainReconnects) {
   EXPECT_EQ(CountDaemonsUnder(install_.Folder()), 1);
   EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
+
+INSTANTIATE_TEST_SUITE_P(StartModes, RealConnectionModeTest, kBothStartModes, StartModeTestName);
+
+// The default: through the service when its pipe answers, otherwise as the program always did.
+struct AutoCase {
+  const char* name;
+  bool serviceRuns;
+  StartMode expected;
+};
+
+class RealAutoStartTest : public RealConnectionTest, public ::testing::WithParamInterface<AutoCase> {};
+
+TEST_P(RealAutoStartTest, TakesTheServiceWhenItAnswersAndStartsTheDaemonItselfOtherwise) {
+  SetSetting("daemon_start", "auto");
+  if (GetParam().serviceRuns) ASSERT_NO_FATAL_FAILURE(StartService());
+  install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate));
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow status = ConnectToServer(0, "a");
+  ASSERT_TRUE(status.Exists());
+  const std::vector<DWORD> daemons = DaemonIdsUnder(install_.Folder());
+  ASSERT_EQ(daemons.size(), 1u);
+  EXPECT_EQ(ParentNameOf(daemons.front()), DaemonParentName(GetParam().expected));
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
+  ASSERT_NO_FATAL_FAILURE(Disconnect(status));
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, RealAutoStartTest,
+                         ::testing::Values(AutoCase{"Running", true, StartMode::Service},
+                                           AutoCase{"Stopped", false, StartMode::Direct}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -62,7 +62,16 @@ class RealManagementTest : public RealDaemonTest {
   }
 };
 
-TEST_F(RealManagementTest, TrafficGrowsWhileUpAndDisconnectLeavesNoSocket) {
+// With the daemon started by the service, its management channel is the whole conversation.
+class RealManagementModeTest : public RealManagementTest, public StartModeParam {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealManagementTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam()));
+  }
+};
+
+TEST_P(RealManagementModeTest, TrafficGrowsWhileUpAndDisconnectLeavesNoSocket) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   EXPECT_EQ(Stats(), std::make_pair(0ull, 0ull));
@@ -110,7 +119,7 @@ TEST_F(RealManagementTest, ExitWithTheChannelOpenLeavesNoDaemonAndNoSocket) {
 
 // The server holds the sign-in pending and asks a question the client's channel reports; the answer goes
 // back over the channel and the server lets the client in.
-TEST_F(RealManagementTest, ATextQuestionWhileTheSignInIsPendingIsAnswered) {
+TEST_P(RealManagementModeTest, ATextQuestionWhileTheSignInIsPendingIsAnswered) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Signin));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ASSERT_TRUE(Command(300));
@@ -152,6 +161,8 @@ TEST_F(RealManagementTest, AtVerb1ATextQuestionIsAnsweredAndTrafficCounted) {
   EXPECT_EQ(ChannelPort(), 0) << "the daemon said that it listens, which it does only from verb 3";
   ASSERT_NO_FATAL_FAILURE(Disconnect(status));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartModes, RealManagementModeTest, kBothStartModes, StartModeTestName);
 
 }  // namespace
 }  // namespace e2e

@@ -29,7 +29,16 @@ class RealPromptTest : public RealDaemonTest {
   }
 };
 
-TEST_F(RealPromptTest, PassPhraseRightThenWrongFollowedByRight) {
+// The same prompts, whether the daemon asks on its standard input or over its management channel.
+class RealPromptModeTest : public RealPromptTest, public StartModeParam {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealPromptTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam()));
+  }
+};
+
+TEST_P(RealPromptModeTest, PassPhraseRightThenWrongFollowedByRight) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Certificate, ClientKey::Encrypted));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ASSERT_TRUE(Command(300));
@@ -47,7 +56,7 @@ TEST_F(RealPromptTest, PassPhraseRightThenWrongFollowedByRight) {
   ExpectNoSecretLogged("a", {Passphrase(), L"not the phrase"});
 }
 
-TEST_F(RealPromptTest, UserNameAndPasswordRightThenRefusedFollowedByRight) {
+TEST_P(RealPromptModeTest, UserNameAndPasswordRightThenRefusedFollowedByRight) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Password));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   ASSERT_TRUE(Command(300));
@@ -118,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         AbandonCase{"UserAuthDisconnect", Server::Password, ClientKey::Plain, kUserAuthCaption, Abandon::Disconnect},
         AbandonCase{"UserAuthExit", Server::Password, ClientKey::Plain, kUserAuthCaption, Abandon::Exit}),
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(StartModes, RealPromptModeTest, kBothStartModes, StartModeTestName);
 
 }  // namespace
 }  // namespace e2e

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "interactive_service.h"
+
 namespace e2e {
 
 namespace {
@@ -90,6 +92,8 @@ void RealDaemonTest::SetUp() {
   ASSERT_FALSE(realDaemon.empty());
   ASSERT_TRUE(CopyFileA(realDaemon.c_str(), install_.DaemonPath().c_str(), FALSE))
       << "cannot copy " << realDaemon << ": " << GetLastError();
+  // With the service's pipe answering, the program would start its daemons through it.
+  ASSERT_TRUE(StopInteractiveService()) << "the interactive service left running by an earlier scenario does not stop";
   // The tier's browser records into the control folder, which all scenarios share.
   DeleteFileA(ControlFile("browser.record").c_str());
   HoldSignIn(false);
@@ -100,6 +104,37 @@ void RealDaemonTest::TearDown() {
   HoldSignIn(false);
   E2eTest::TearDown();
 }
+
+void RealDaemonTest::StartService() {
+  const std::string service = PathFromEnvironment("REAL_SERVICE_EXE");
+  ASSERT_FALSE(service.empty());
+  const std::string beside = install_.Folder() + "\\bin\\openvpnserv.exe";
+  ASSERT_TRUE(CopyFileA(service.c_str(), beside.c_str(), FALSE)) << "cannot copy " << service << ": " << GetLastError();
+  std::string error;
+  ASSERT_TRUE(StartInteractiveService(install_.Folder(), error)) << error;
+}
+
+void RealDaemonTest::StopService() { ASSERT_TRUE(StopInteractiveService()) << "the interactive service does not stop"; }
+
+std::string StartModeName(StartMode mode) { return mode == StartMode::Service ? "ThroughService" : "Direct"; }
+
+void RealDaemonTest::StartThrough(StartMode mode) {
+  SetSetting("daemon_start", mode == StartMode::Service ? "service" : "direct");
+  if (mode == StartMode::Service) ASSERT_NO_FATAL_FAILURE(StartService());
+}
+
+std::string RealDaemonTest::DaemonParentName(StartMode mode) {
+  return mode == StartMode::Service ? "openvpnserv.exe" : "corvixgui.exe";
+}
+
+void RealDaemonTest::SetSetting(const std::string& name, const std::string& value) const {
+  EXPECT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\CorVIX-GUI", name.c_str(), REG_SZ, value.c_str(),
+                            static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS)
+      << name;
+}
+
+std::string RealDaemonTest::ParentNameOf(DWORD processId) { return ProcessName(ParentProcessId(processId)); }
 
 std::string RealDaemonTest::TierFile(const std::string& name) const {
   const std::string path = PathFromEnvironment("REAL_TIER_DATA") + "\\" + name;

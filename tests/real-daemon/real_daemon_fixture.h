@@ -38,6 +38,16 @@ enum class ClientKey {
   Rekeyed,        // the same key under another pass phrase
 };
 
+// Who starts a run's daemon: the program itself, or the daemon's interactive service.
+enum class StartMode { Direct, Service };
+std::string StartModeName(StartMode mode);
+// For scenarios that run once per start mode.
+class StartModeParam : public ::testing::WithParamInterface<StartMode> {};
+inline const auto kBothStartModes = ::testing::Values(StartMode::Direct, StartMode::Service);
+inline std::string StartModeTestName(const ::testing::TestParamInfo<StartMode>& info) {
+  return StartModeName(info.param);
+}
+
 class RealDaemonTest : public E2eTest {
  protected:
   void SetUp() override;
@@ -64,6 +74,21 @@ class RealDaemonTest : public E2eTest {
   void AnswerUserAuthAndChallenge(const std::wstring& user, const std::wstring& password, const std::wstring& answer);
   // Waits for the "CorVix - Sign-in" dialog, expects `question` in it, types `answer` and presses OK.
   void AnswerSignIn(const std::wstring& question, const std::wstring& answer);
+
+  // Makes this installation the daemon's (bin\openvpnserv.exe beside bin\openvpn.exe, configurations in config\)
+  // and starts the interactive service for it. Every other scenario runs with the service stopped.
+  void StartService();
+  // The program's daemon_start setting for `mode` (added to the settings key as it is), and for Service the
+  // interactive service started for this installation.
+  void StartThrough(StartMode mode);
+  // The program file that must be the parent of a daemon started in `mode`.
+  static std::string DaemonParentName(StartMode mode);
+  // Sets one value of the program's settings key, keeping the others.
+  void SetSetting(const std::string& name, const std::string& value) const;
+  // Stops the service, which ends the daemons it started.
+  void StopService();
+  // The program file name of the parent of daemon `processId` ("openvpnserv.exe", "corvixgui.exe").
+  static std::string ParentNameOf(DWORD processId);
 
   // Waits until the status window of `name` reads Connected.
   StatusWindow WaitForConnected(const std::string& name);

@@ -22,9 +22,18 @@ class RealSignInLimitsTest : public RealDaemonTest {
   }
 };
 
+// The same bound, whether the daemon asks on its standard input or over its management channel.
+class RealSignInLimitsModeTest : public RealSignInLimitsTest, public StartModeParam {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealSignInLimitsTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam()));
+  }
+};
+
 // The daemon reads the file again after each refusal and asks nothing: the program counts the refusals
 // themselves and ends the run once the attempts are used up.
-TEST_F(RealSignInLimitsTest, AWrongPasswordInTheConfigurationIsRefusedAtMostTheAttempts) {
+TEST_P(RealSignInLimitsModeTest, AWrongPasswordInTheConfigurationIsRefusedAtMostTheAttempts) {
   install_.WriteConfig("a.ovpn", ClientConfig(Server::Password, ClientKey::Plain,
                                               "<auth-user-pass>\nalice\nnot the password\n</auth-user-pass>\n"));
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
@@ -73,6 +82,8 @@ TEST_F(RealSignInLimitsTest, ASignInPageAsLongAsAServerCanPushOpensWhole) {
   EXPECT_EQ(BrowserRecord().size(), 1u);
   ASSERT_NO_FATAL_FAILURE(Disconnect(status));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartModes, RealSignInLimitsModeTest, kBothStartModes, StartModeTestName);
 
 }  // namespace
 }  // namespace e2e

@@ -36,17 +36,28 @@ class RealSignInTest : public RealDaemonTest {
   }
 };
 
+// The same challenge, whether the daemon asks on its standard input or over its management channel.
+class RealSignInModeTest : public RealSignInTest, public StartModeParam {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealSignInTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam()));
+  }
+};
+
 // A static challenge: its text and answer field in the user name dialog, the answer shown as typed only when
 // the configuration says so.
 struct StaticCase {
   const char* name;
   const char* echo;
   bool masked;
+  StartMode mode = StartMode::Direct;
 };
 
 class RealStaticChallengeTest : public RealSignInTest, public ::testing::WithParamInterface<StaticCase> {};
 
 TEST_P(RealStaticChallengeTest, AskedWithTheUserNameAndConnects) {
+  ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam().mode));
   ASSERT_NO_FATAL_FAILURE(
       ConnectSignIn(std::string("static-challenge \"Enter your one-time code\" ") + GetParam().echo + "\n"));
   const PromptDialog dialog = WaitForDialog(kUserAuthCaption);
@@ -67,10 +78,11 @@ TEST_P(RealStaticChallengeTest, AskedWithTheUserNameAndConnects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, RealStaticChallengeTest,
-                         ::testing::Values(StaticCase{"Shown", "1", false}, StaticCase{"Masked", "0", true}),
+                         ::testing::Values(StaticCase{"Shown", "1", false}, StaticCase{"Masked", "0", true},
+                                           StaticCase{"MaskedThroughService", "0", true, StartMode::Service}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RealSignInTest, DynamicChallengeIsAnsweredWithinTheSameRunOfTheDaemon) {
+TEST_P(RealSignInModeTest, DynamicChallengeIsAnsweredWithinTheSameRunOfTheDaemon) {
   ASSERT_NO_FATAL_FAILURE(ConnectSignIn());
   const PromptDialog auth = WaitForDialog(kUserAuthCaption);
   ASSERT_TRUE(auth.Exists());
@@ -143,11 +155,13 @@ enum class BrowserEnd { Approved, Disconnected };
 struct BrowserCase {
   const char* name;
   BrowserEnd end;
+  StartMode mode = StartMode::Direct;
 };
 
 class RealBrowserSignInTest : public RealSignInTest, public ::testing::WithParamInterface<BrowserCase> {};
 
 TEST_P(RealBrowserSignInTest, OpensThePageAndWaitsForTheServer) {
+  ASSERT_NO_FATAL_FAILURE(StartThrough(GetParam().mode));
   HoldSignIn(true);
   ASSERT_NO_FATAL_FAILURE(ConnectSignIn());
   ASSERT_NO_FATAL_FAILURE(AnswerUserAuth(kBrowserUser, Password()));
@@ -194,8 +208,12 @@ TEST_F(RealSignInTest, AtVerb1TheSignInPageComesOverTheChannel) {
 
 INSTANTIATE_TEST_SUITE_P(End, RealBrowserSignInTest,
                          ::testing::Values(BrowserCase{"Approved", BrowserEnd::Approved},
-                                           BrowserCase{"Disconnected", BrowserEnd::Disconnected}),
+                                           BrowserCase{"Disconnected", BrowserEnd::Disconnected},
+                                           BrowserCase{"ApprovedThroughService", BrowserEnd::Approved,
+                                                       StartMode::Service}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(StartModes, RealSignInModeTest, kBothStartModes, StartModeTestName);
 
 }  // namespace
 }  // namespace e2e
