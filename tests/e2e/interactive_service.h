@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in for the daemon's interactive service, for the scenarios that need one: bin\
-// interactiveservice.exe of the installation serves the service's pipe while it runs; its behaviour file and
+// The stand-in for the daemon's interactive service, for the scenarios that need one: the installation's
+// interactiveservice.exe (in its bin folder) serves the service's pipe while it runs; its behaviour file and
 // record lie beside it. Without it no such pipe exists and the program starts its daemons itself.
 #include <string>
 #include <vector>

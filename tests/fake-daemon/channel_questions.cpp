@@ -63,7 +63,7 @@ bool Answered(const Question& question) {
 
 }  // namespace
 
-std::optional<std::string> AskOverChannel(const std::string& prompt, DWORD ms, Run& run) {
+std::optional<std::string> AskOverChannel(const std::string& prompt, unsigned long ms, Run& run) {
   const std::optional<Question> question = QuestionFor(prompt);
   if (!question) {
     run.record.Line("error", "no channel question for: " + prompt);

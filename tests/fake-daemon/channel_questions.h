@@ -4,8 +4,6 @@
 // `password "Private Key" "..."`; the user name prompt becomes ">PASSWORD:Need 'Auth' username/password"
 // and takes `username "Auth" "..."` and `password "Auth" "..."`, the second of which then answers the
 // password prompt that follows.
-#include <windows.h>
-
 #include <optional>
 #include <string>
 
@@ -15,7 +13,7 @@ struct Run;
 
 // Asks the channel's question for a console prompt and waits up to `ms` for its answer (or until the
 // daemon is told to exit); nullopt when none came or the prompt has no channel question.
-std::optional<std::string> AskOverChannel(const std::string& prompt, DWORD ms, Run& run);
+std::optional<std::string> AskOverChannel(const std::string& prompt, unsigned long ms, Run& run);
 
 // Takes "username TYPE VALUE" and "password TYPE VALUE" (quoted as the channel's parser reads them) with the
 // channel's lock held; false for any other command.
