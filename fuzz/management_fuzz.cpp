@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto challenge = corvix::ParseTextChallenge(line)) FUZZ_ASSERT(challenge->text.size() < line.size());
     if (auto url = corvix::ParseSignInPage(line)) FUZZ_ASSERT(corvix::IsWebAddress(*url));
     (void)corvix::IsHoldRequest(line);
-    (void)corvix::DecodeStatsReply(line);
   });
   (void)signOn.TakePending(splitter.Pending());
   FUZZ_ASSERT(corvix::Base64(text).size() == (text.size() + 2) / 3 * 4);

@@ -17,6 +17,7 @@ namespace corvix {
 void WireLayers() {
   ConnectionHooks connection;
   connection.composeProxyArguments = ComposeProxyArguments;
+  connection.proxyAnswer = ChannelProxyAnswer;
   connection.deleteProxyAuthFile = DeleteProxyAuthFile;
   connection.watchCertificate = [](int index) { TheController().WatchCertificateOf(index); };
   connection.connectStep = [] {

@@ -35,6 +35,9 @@ struct ConnectionHooks {
   std::optional<std::string> (*composeProxyArguments)(int index, RunId run) = [](int, RunId) {
     return std::optional<std::string>(std::string());
   };
+  // The arguments of the channel's `proxy` command for a daemon that asks which proxy to use ("HTTP host
+  // port", "SOCKS host port", or "NONE"), from the same settings as the options above.
+  std::string (*proxyAnswer)(int index) = [](int) { return std::string("NONE"); };
   // Removes the proxy credentials file of `run`, if it wrote one; another run's file stays.
   void (*deleteProxyAuthFile)(int index, RunId run) = [](int, RunId) {};
   // The connect step begins (before _up.bat): read the certificate's dates for the reminder, which may

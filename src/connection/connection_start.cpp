@@ -18,6 +18,8 @@
 #include "sign_in.h"
 #include "run_threads.h"
 #include "sent_message_wait.h"
+#include "service_pipe.h"
+#include "start_way.h"
 #include "status_window.h"
 #include "system_error.h"
 #include "text.h"
@@ -86,11 +88,51 @@ void ReportStartFailure(RunTicket ticket, const MessageArgs& args, DWORD error) 
   ShowMessageById(1217, args);
 }
 
+// How this run's daemon is started; nothing after a message.
+std::optional<StartWay> ChooseStartWay(int index) {
+  const std::optional<DaemonStartSetting> setting = ParseDaemonStartSetting(TheSettings().daemon_start);
+  if (!setting) {
+    ShowMessageById(1580);
+    return std::nullopt;
+  }
+  const ConnectionRecord& record = TheTable().records[index];
+  const bool older = TheTable().older_daemon.load() == 1;
+  // The pipe is looked for only when the service may be used.
+  const bool serviceAnswers = !older && *setting != DaemonStartSetting::Direct && ServicePipeExists();
+  const StartWay way = DecideStartWay(*setting, older, record.sign_in.setsManagement, serviceAnswers);
+  if (way == StartWay::ServiceMissing) {
+    ShowMessageById(1582);
+    return std::nullopt;
+  }
+  return way;
+}
+
+// The service starts the daemon from the run's own thread, which then follows it: nothing here waits for
+// the service.
+bool LaunchThroughService(int index, RunId run, UniqueHandle& exitEvent) {
+  ConnectionRecord& record = TheTable().records[index];
+  record.through_service = true;
+  record.management_port = 0;
+  RunPreConnectScript(index);
+  if (EngineShuttingDown()) return false;
+  PublishRunHandles(record, {std::move(exitEvent), UniqueHandle(), UniqueHandle(), UniqueHandle()});
+  if (!OpenStatusWindow({index, run})) {
+    ShowMessageById(1219);
+    CloseRunHandles(record, true);
+    return false;
+  }
+  return true;
+}
+
 // Everything after the exit event exists; on failure the caller's handles close the event and pipes.
 bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   ConnectionRecord& record = TheTable().records[index];
+  const std::optional<StartWay> way = ChooseStartWay(index);
+  if (!way || !CheckAppendFlag()) return false;
+  if (*way == StartWay::Service) return LaunchThroughService(index, run, exitEvent);
+  record.through_service = false;
   DWORD priorityClass = 0;
-  if (!PriorityClassFromSetting(priorityClass) || !CheckAppendFlag()) return false;
+  if (!PriorityClassFromSetting(priorityClass)) return false;
   const std::optional<std::string> proxy = TheConnectionHooks().composeProxyArguments(index, run);
   if (!proxy) return false;
   const bool older = TheTable().older_daemon.load() == 1;

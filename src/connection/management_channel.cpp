@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base64.h"
+#include "channel_session.h"
 #include "channel_sign_on.h"
 #include "connection_stop.h"
 #include "globals.h"
@@ -42,16 +43,15 @@ constexpr DWORD kRetryPauseMs = 500;
 // changes as they come, the state reached so far, no hold at the daemon's later restarts (a channel gone by
 // then could not release it), and the release.
 constexpr std::string_view kSubscriptions = "bytecount 2\r\nstate on\r\nstate\r\nhold off\r\nhold release\r\n";
-constexpr std::string_view kHoldRelease = "hold release\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 
 using S = ConnectionState;
 
 ConnectionRecord& RecordOf(int index) { return TheTable().records[index]; }
 
-// A fresh password for each run, from the system's random source; never written anywhere but the daemon's
-// input and the channel.
-void MakePassword(SecretText& password) {
+}  // namespace
+
+void MakeChannelPassword(SecretText& password) {
   std::array<unsigned char, kPasswordBytes> random{};
   if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) return;
   static constexpr char kHex[] = "0123456789abcdef";
@@ -63,6 +63,8 @@ void MakePassword(SecretText& password) {
   }
   SecureZeroMemory(random.data(), random.size());
 }
+
+namespace {
 
 DWORD DaemonProcessId(int index) {
   const HANDLE process = static_cast<HANDLE>(RecordOf(index).process.load());
@@ -91,86 +93,6 @@ bool ReadAvailable(SOCKET socket, Take&& take) {
   }
 }
 
-// One open channel: what it does with each line the daemon sends once it was released.
-class Session {
- public:
-  Session(ManagementChannel& channel, RunTicket ticket, SOCKET socket, HANDLE stop, HANDLE address)
-      : channel_(channel), ticket_(ticket), socket_(socket), stop_(stop), address_(address) {}
-
-  // False when the channel is to end.
-  bool Line(std::string_view line);
-
- private:
-  void TakeState(const TunnelState& state);
-  bool AnswerChallenge(const TextChallenge& challenge);
-
-  ManagementChannel& channel_;
-  RunTicket ticket_;
-  SOCKET socket_;
-  HANDLE stop_;
-  HANDLE address_;
-};
-
-bool Session::Line(std::string_view line) {
-  ConnectionRecord& record = RecordOf(ticket_.index);
-  if (const std::optional<ByteCount> count = ParseByteCount(line)) {
-    TakeTrafficReading(ticket_.index, *count);
-    return true;
-  }
-  if (const std::optional<TunnelState> state = ParseStateLine(line)) {
-    TakeState(*state);
-    return true;
-  }
-  // A later hold is released too, however it came: the channel never keeps the daemon waiting.
-  if (IsHoldRequest(line)) return SendAll(socket_, kHoldRelease);
-  if (const std::optional<std::string> url = ParseSignInPage(line)) {
-    channel_.TakeSignInPage(PageSource::Channel, *url);
-    return true;
-  }
-  if (const std::optional<TextChallenge> challenge = ParseTextChallenge(line)) return AnswerChallenge(*challenge);
-  return true;
-}
-
-void Session::TakeState(const TunnelState& state) {
-  ConnectionRecord& record = RecordOf(ticket_.index);
-  if (state.name == "RECONNECTING") {
-    // The daemon begins again inside the run: the next tunnel may get other addresses.
-    record.ip.Set(std::string());
-    record.ip6.Set(std::string());
-    ResetEvent(address_);
-    RefreshTray();
-    return;
-  }
-  if (state.name != "ASSIGN_IP" && state.name != "CONNECTED") return;
-  // The daemon's printed address line, where there is one, stays the address shown.
-  if (!state.ipv4.empty()) record.ip.SetIfEmpty(state.ipv4.substr(0, 15));
-  if (!state.ipv6.empty()) record.ip6.Set(state.ipv6);
-  if (!state.ipv4.empty() || !state.ipv6.empty()) SetEvent(address_);
-}
-
-// The server holds the sign-in pending and asks a question: the answer goes back over the channel, in
-// base64 as the daemon takes it. Cancel ends the run.
-bool Session::AnswerChallenge(const TextChallenge& challenge) {
-  AnswerRules rules;
-  rules.utf8 = TheTable().older_daemon.load() == 0;
-  rules.limit = TheTable().answer_limit;
-  SecretText answer;
-  const PromptOutcome outcome = AskQuestion(stop_, rules, Question{challenge.text, challenge.echo, false}, answer);
-  if (outcome == PromptOutcome::Cancelled) {
-    StopConnection(ticket_.index);
-    RecordOf(ticket_.index).restart = false;
-    return false;
-  }
-  if (outcome != PromptOutcome::Answered) return false;
-  constexpr std::string_view kVerb = "cr-response ";
-  SecretText command;
-  command.Reserve(kVerb.size() + Base64Length(answer.size()) + kLineEnd.size());
-  command.Append(kVerb);
-  EncodeBase64(answer.view(), command.Extend(Base64Length(answer.size())));
-  command.Append(kLineEnd);
-  return SendAll(socket_, command.view());
-}
-
 }  // namespace
 
 ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : ticket_(ticket), port_(port) {
@@ -183,7 +105,7 @@ ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : tic
     ShowTraffic(ticket.index);
   }
   if (port_ == 0) return;
-  MakePassword(password_);
+  MakeChannelPassword(password_);
   stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   address_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (password_.view().empty() || !stop_ || !address_) port_ = 0;
@@ -285,7 +207,8 @@ ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
 
   ConnectionRecord& record = RecordOf(ticket_.index);
   ChannelSignOn signOn;
-  Session session(*this, ticket_, socket, stop_.get(), address_.get());
+  ChannelSession session(*this, ticket_, [socket](std::string_view text) { return SendAll(socket, text); }, stop_.get(),
+                         address_.get());
   ChannelLineSplitter splitter;
   ChannelSignOn::Step step = signOn.Current();
   std::uint64_t stepDeadline = GetTickCount64() + kAnswerWaitMs;

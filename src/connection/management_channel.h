@@ -23,6 +23,10 @@
 
 namespace corvix {
 
+// A fresh password for each run, from the system's random source; never written anywhere but the daemon's
+// input and the channel. Left empty when the system gives no random bytes.
+void MakeChannelPassword(win::SecretText& password);
+
 class ManagementChannel {
  public:
   // `port` 0: the run has no channel, and nothing here does anything but pass sign-in pages on.

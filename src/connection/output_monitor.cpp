@@ -24,10 +24,12 @@
 #include "remembered_answers.h"
 #include "resource_ids.h"
 #include "route_lines.h"
+#include "run_output.h"
 #include "run_handles.h"
 #include "run_events.h"
 #include "run_lifecycle.h"
 #include "sent_answers.h"
+#include "service_run.h"
 #include "status_window.h"
 #include "text.h"
 #include "tray_state.h"
@@ -143,17 +145,6 @@ void HandRouteLine(RunTicket ticket, const std::string& line, int& routeLines) {
   }
 }
 
-// What the monitor keeps from one line of a run to the next.
-struct RunLines {
-  int routeLines = 0;
-  AuthenticationFailureTally failures;
-  const ManagementChannel* channel = nullptr;
-  // The connected marker is one of the texts every line is scanned for (it always is, but the table's
-  // value is only a text): a line without any of them then needs nothing more.
-  bool markerScanned = TheTable().connected_marker == TextOf(LineText::InitializationCompleted) ||
-                       TheTable().connected_marker == TextOf(LineText::ArpFlush);
-};
-
 // The daemon could not listen for its management channel (another program holds the port) and ends: the
 // run is started again without one, so the connection goes on as it would without a channel.
 void RestartWithoutChannel(RunTicket ticket) {
@@ -162,18 +153,52 @@ void RestartWithoutChannel(RunTicket ticket) {
   if (MoveRunState(record, ticket.run, S::Connecting, S::Disconnecting)) record.restart = true;
 }
 
+}  // namespace
+
+RunOutput::RunOutput(RunTicket ticket, const ManagementChannel* channel, PromptSession& prompts)
+    : ticket_(ticket),
+      channel_(channel),
+      prompts_(prompts),
+      // The connected marker is one of the texts every line is scanned for (it always is, but the table's
+      // value is only a text): a line without any of them then needs nothing more.
+      markerScanned_(TheTable().connected_marker == TextOf(LineText::InitializationCompleted) ||
+                     TheTable().connected_marker == TextOf(LineText::ArpFlush)) {
+  ConnectionRecord& record = RecordOf(ticket.index);
+  if (!log_.Open(record.log_path, FirstChar(TheSettings().append_string) == '1')) {
+    ShowMessageById(1221, {record.log_path});
+  }
+}
+
+RunOutput::~RunOutput() {
+  FlushLogLines(ticket_.index);
+  log_.Close();
+}
+
+void RunOutput::Take(std::string& line, bool whole) {
+  // Text longer than any line of the daemon is logged as it came; nothing in it is the daemon's word.
+  const LineTexts found = whole ? FindLineTexts(line) : LineTexts();
+  if (RepeatsSentAnswer(found)) HideSentAnswers(line);
+  const int index = ticket_.index;
+  ForEachShownPiece(line, [this, index](std::string_view piece) {
+    log_.WriteLine(piece);
+    QueueLogLine(index, piece);
+  });
+  if (!whole) return;
+  if (found.Has(LineText::DynamicChallenge) || found.Has(LineText::InfoCommandPushed)) prompts_.NoteLine(line);
+  Handle(line, found);
+}
+
 // A line that moves the state on is offered to the new state too; each state reads the line as it found it.
-void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& found, RunLines& run,
-                PromptSession& prompts) {
-  if (!found.Any() && run.markerScanned) return;  // nothing in it for any state
+void RunOutput::Handle(const std::string& line, const LineTexts& found) {
+  if (!found.Any() && markerScanned_) return;  // nothing in it for any state
+  const RunTicket ticket = ticket_;
   ConnectionRecord& record = RecordOf(ticket.index);
   if (!IsCurrentRun(record, ticket.run)) return;  // the line of a run that is over means nothing any more
-  if (found.Has(LineText::Management) && run.channel && run.channel->Enabled() && IsManagementBindFailure(line)) {
+  if (found.Has(LineText::Management) && channel_ && channel_->Enabled() && IsManagementBindFailure(line)) {
     RestartWithoutChannel(ticket);
     return;
   }
-  if (found.Has(LineText::RouteAdd) && record.state.load() == S::Connecting)
-    HandRouteLine(ticket, line, run.routeLines);
+  if (found.Has(LineText::RouteAdd) && record.state.load() == S::Connecting) HandRouteLine(ticket, line, routeLines_);
   for (const S state : {S::Connecting, S::Connected, S::Reconnecting}) {
     if (record.state.load() != state) continue;
     if (state == S::Connected) {
@@ -181,22 +206,29 @@ void HandleLine(RunTicket ticket, const std::string& line, const LineTexts& foun
       continue;
     }
     const ConnectingLineVerdict verdict = ReadConnectingLine(line, TheTable().connected_marker, found);
-    if (verdict.keyPasswordReason || verdict.keyPasswordSummary) prompts.NoteKeyRefused();
-    const bool countedFailure = run.failures.Count(verdict, prompts.Attempt());
+    if (verdict.keyPasswordReason || verdict.keyPasswordSummary) prompts_.NoteKeyRefused();
+    const bool countedFailure = failures_.Count(verdict, prompts_.Attempt());
     for (const RunEvent event : ActiveLineEvents(verdict, countedFailure)) {
-      Carry(ticket, NextAction(state, event), verdict, run.channel);
+      Carry(ticket, NextAction(state, event), verdict, channel_);
     }
   }
 }
 
+namespace {
+
 // A run that ends badly: its window shows why, comes to the front, and the message follows.
-void ReportEndedRun(HWND window, UINT stateText, UINT messageId, const std::string& name) {
+void ReportEndedRun(HWND window, UINT stateText, UINT messageId, const std::string& name,
+                    const std::string& reason = std::string()) {
   SetWindowStateLine(window, stateText);
   SetStatusIcon(window, IDI_DISCONNECTED);
   EnableWindowStopButtons(window, false);
   SetForegroundWindow(window);
   ShowWindow(window, SW_SHOW);
-  ShowMessageById(messageId, {name});
+  if (reason.empty()) {
+    ShowMessageById(messageId, {name});
+  } else {
+    ShowMessageById(messageId, {name, reason});
+  }
 }
 
 void CloseWindowOfRun(HWND window) {
@@ -210,7 +242,7 @@ void RetryAfterAuthenticationFailure(int index) {
 
 // What follows the end of the daemon's output. `window` is the run's own status window. True when a
 // restart already reset the menu.
-bool FinishRun(RunTicket ticket, HWND window) {
+bool FinishRun(RunTicket ticket, HWND window, const std::string& serviceFailure) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   // Once the record is free a menu rescan may rewrite its texts: keep the name for the message.
@@ -228,7 +260,12 @@ bool FinishRun(RunTicket ticket, HWND window) {
     case RunEnd::FailedToConnect:
     case RunEnd::FailedToReconnect: {
       const bool reconnecting = end == RunEnd::FailedToReconnect;
-      ReportEndedRun(window, reconnecting ? 1232 : 1230, reconnecting ? 1233 : 1231, name);
+      if (!reconnecting && !serviceFailure.empty()) {
+        // The service refused or could not start the daemon: its own words say why.
+        ReportEndedRun(window, 1230, 1581, name, serviceFailure);
+      } else {
+        ReportEndedRun(window, reconnecting ? 1232 : 1230, reconnecting ? 1233 : 1231, name);
+      }
       SettleFailedRun(record, ticket.run);
       CloseWindowOfRun(window);
       return false;
@@ -254,6 +291,22 @@ bool FinishRun(RunTicket ticket, HWND window) {
   return false;
 }
 
+// Reads the daemon's output pipe until the daemon closes it.
+ReadResult ReadDaemonOutput(RunTicket ticket, RunOutput& output, PromptSession& prompts) {
+  ConnectionRecord& record = RecordOf(ticket.index);
+  DaemonLineBuffer buffer;
+  std::string line;
+  const HANDLE pipe = static_cast<HANDLE>(record.stdout_read.load());
+  ReadResult result;
+  while ((result = ReadDaemonLine(pipe, buffer, line, &prompts)) == ReadResult::Line) {
+    // The daemon went on past any prompt (a look first: a store on every line of a flood costs more).
+    if (record.unanswered_prompt.load(std::memory_order_relaxed)) record.unanswered_prompt = false;
+    if (line.empty()) continue;
+    output.Take(line, buffer.LastLineWhole());
+  }
+  return result;
+}
+
 void MonitorRun(RunTicket ticket) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
@@ -267,46 +320,26 @@ void MonitorRun(RunTicket ticket) {
   }
   LogQueueOf(index).shownLines = 0;
 
-  LogFile log;
-  if (!log.Open(record.log_path, FirstChar(TheSettings().append_string) == '1')) {
-    ShowMessageById(1221, {record.log_path});
+  const bool throughService = record.through_service.load();
+  ReadResult result = ReadResult::Closed;
+  std::string serviceFailure;
+  {
+    // A daemon the service started has its channel as its whole conversation, read by this same thread.
+    ManagementChannel channel(ticket, throughService ? 0 : record.management_port.load());
+    PromptSession prompts(index, ticket.run, &channel);
+    RunOutput output(ticket, &channel, prompts);
+    result = throughService ? FollowServiceRun(ticket, output, prompts, channel, serviceFailure)
+                            : ReadDaemonOutput(ticket, output, prompts);
+    // The channel's question, if one is open, closes with the run.
+    output.ForgetChannel();
+    prompts.ForgetChannel();
   }
-  DaemonLineBuffer buffer;
-  std::string line;
-  const HANDLE output = static_cast<HANDLE>(record.stdout_read.load());
-  ReadResult result;
-  RunLines runLines;
-  std::optional<ManagementChannel> channel(std::in_place, ticket, record.management_port.load());
-  runLines.channel = &*channel;
-  PromptSession prompts(index, ticket.run, &*channel);
-  while ((result = ReadDaemonLine(output, buffer, line, &prompts)) == ReadResult::Line) {
-    // The daemon went on past any prompt (a look first: a store on every line of a flood costs more).
-    if (record.unanswered_prompt.load(std::memory_order_relaxed)) record.unanswered_prompt = false;
-    if (line.empty()) continue;
-    // Text longer than any line of the daemon is logged as it came; nothing in it is the daemon's word.
-    const bool whole = buffer.LastLineWhole();
-    const LineTexts found = whole ? FindLineTexts(line) : LineTexts();
-    if (RepeatsSentAnswer(found)) HideSentAnswers(line);
-    ForEachShownPiece(line, [&log, index](std::string_view piece) {
-      log.WriteLine(piece);
-      QueueLogLine(index, piece);
-    });
-    if (!whole) continue;
-    if (found.Has(LineText::DynamicChallenge) || found.Has(LineText::InfoCommandPushed)) prompts.NoteLine(line);
-    HandleLine(ticket, line, found, runLines, prompts);
-  }
-  // The channel's question, if one is open, closes with the run.
-  runLines.channel = nullptr;
-  prompts.ForgetChannel();
-  channel.reset();
-  FlushLogLines(index);
-  log.Close();
   HWND window = StatusWindowOf(index);
   // After a read error the daemon may still run: it is told to exit before its event is closed.
   CloseRunHandles(record, result == ReadResult::Failed);
   TheConnectionHooks().setConnectionMenuState(index, kMenuStopping);
   TheConnectionHooks().deleteProxyAuthFile(index, ticket.run);
-  const bool restarted = FinishRun(ticket, window);
+  const bool restarted = FinishRun(ticket, window, serviceFailure);
   if (!restarted && IsCurrentRun(record, ticket.run)) {
     TheConnectionHooks().setConnectionMenuState(index, kMenuDisconnected);
   }

@@ -75,6 +75,11 @@ void PromptSession::AnswerPassphrase(PromptKind kind) {
   // An empty answer to the PEM prompt keeps its CR LF; every other empty answer is a bare line feed.
   const std::string_view emptyAnswer = kind == PromptKind::PemPassphrase ? kLineEnd : kEmptyAnswer;
   SecretText passphrase;
+  ObtainPassphrase(passphrase);
+  Send(passphrase.view(), 1520, emptyAnswer);
+}
+
+void PromptSession::ObtainPassphrase(SecretText& passphrase) {
   if (passphraseHeld_) {
     // The daemon forgets the pass phrase whenever the server refuses a password: the key took this one in
     // this run, so it is given again without asking.
@@ -92,7 +97,6 @@ void PromptSession::AnswerPassphrase(PromptKind kind) {
     heldPassphrase_.Assign(passphrase.view());
     passphraseHeld_ = true;
   }
-  Send(passphrase.view(), 1520, emptyAnswer);
 }
 
 void PromptSession::NoteKeyRefused() {
@@ -102,29 +106,33 @@ void PromptSession::NoteKeyRefused() {
 
 void PromptSession::AnswerUsername() {
   Credentials credentials;
-  const std::optional<StaticChallenge>& challenge = signIn_.staticChallenge;
-  if (!StopRequested() && TakeSavedCredentials(index_, credentials, rules_.limit)) {
-    // A challenge is never saved: it is asked at its own question.
-    last_ = PromptOutcome::Answered;
-  } else {
-    SaveOffer save(index_, SecretKind::AuthPassword);
-    ChallengeField field;
-    if (challenge) field = ChallengeField{challenge->text, challenge->echo};
-    const PromptOutcome outcome =
-        AskCredentials(ExitEventOf(index_), rules_, credentials, challenge ? &field : nullptr, save.Box());
-    Settle(outcome);
-    NoteTypedAnswer(index_, SecretKind::AuthPassword, save.Ticked(outcome), credentials.password.view(),
-                    std::string(credentials.username.view()));
-    if (challenge && outcome == PromptOutcome::Answered) {
-      heldChallengeAnswer_.MoveFrom(credentials.challengeAnswer);
-      challengeHeld_ = true;
-    }
+  const bool asked = ObtainCredentials(credentials, signIn_.staticChallenge);
+  if (asked && signIn_.staticChallenge && last_ == PromptOutcome::Answered) {
+    heldChallengeAnswer_.MoveFrom(credentials.challengeAnswer);
+    challengeHeld_ = true;
   }
   // The password waits for its own prompt: written at once it could reach the daemon in the same read as
   // the user name.
   heldPassword_.MoveFrom(credentials.password);
   passwordHeld_ = true;
   Send(credentials.username.view(), 1522);
+}
+
+bool PromptSession::ObtainCredentials(Credentials& credentials, const std::optional<StaticChallenge>& challenge) {
+  if (!StopRequested() && TakeSavedCredentials(index_, credentials, rules_.limit)) {
+    // A challenge is never saved: it is asked at its own question.
+    last_ = PromptOutcome::Answered;
+    return false;
+  }
+  SaveOffer save(index_, SecretKind::AuthPassword);
+  ChallengeField field;
+  if (challenge) field = ChallengeField{challenge->text, challenge->echo};
+  const PromptOutcome outcome =
+      AskCredentials(ExitEventOf(index_), rules_, credentials, challenge ? &field : nullptr, save.Box());
+  Settle(outcome);
+  NoteTypedAnswer(index_, SecretKind::AuthPassword, save.Ticked(outcome), credentials.password.view(),
+                  std::string(credentials.username.view()));
+  return true;
 }
 
 void PromptSession::AnswerPassword(const std::string& question) {

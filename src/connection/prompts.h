@@ -7,7 +7,11 @@
 // the run ends. Cancel ends the run, and a run that used up its attempts inside one daemon is ended too.
 // A pass phrase the key took is given again when the daemon asks for it once more in the same run.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
+
+#include "channel_requests.h"
 
 #include "daemon_prompts.h"
 #include "line_reader.h"
@@ -39,12 +43,25 @@ class PromptSession {
   // The channel is gone: its question is no longer answered from it.
   void ForgetChannel() { channel_ = nullptr; }
 
+  // A question the daemon asked over its management channel (a daemon the service started, whose channel is
+  // the whole conversation): asked through the same dialogs and by the same rules of the run, and answered
+  // with the channel's commands through `send`.
+  using ChannelSend = std::function<bool(std::string_view)>;
+  void AnswerChannelRequest(const ChannelRequest& request, const ChannelSend& send);
+
   // Answered questions so far: each begins a new attempt for the failure count.
   unsigned Attempt() const { return answered_; }
 
  private:
   void Answer(PromptKind kind, const std::string& question);
   void AnswerPassphrase(PromptKind kind);
+  void ObtainPassphrase(win::SecretText& passphrase);
+  // The user name and password (saved, or asked with the challenge's field when there is one). True when
+  // the dialog asked them.
+  bool ObtainCredentials(Credentials& credentials, const std::optional<StaticChallenge>& challenge);
+  void ChannelCredentials(const ChannelRequest& request, const ChannelSend& send);
+  void ChannelDynamicAnswer(const ChannelRequest::Dynamic& dynamic, const ChannelRequest& request,
+                            const ChannelSend& send);
   void AnswerUsername();
   void AnswerPassword(const std::string& question);
   void AnswerChallenge(const std::string& question);
@@ -65,6 +82,7 @@ class PromptSession {
   AnswerRules rules_;
   SignInOptions signIn_;
   std::optional<DynamicChallenge> dynamic_;
+  std::optional<ChannelRequest::Dynamic> channelDynamic_;  // the server's question after a refusal
   win::SecretText heldPassword_;
   win::SecretText heldChallengeAnswer_;
   win::SecretText heldPassphrase_;  // the pass phrase given last, until the key refuses it

@@ -32,6 +32,11 @@ void PublishRunHandles(ConnectionRecord& record, RunHandles handles) {
   record.exit_event = handles.exitEvent.release();
 }
 
+void PublishDaemonProcess(ConnectionRecord& record, win::UniqueHandle process) {
+  Lock lock(record.runLock);
+  if (HANDLE previous = record.process.exchange(process.release())) CloseHandle(previous);
+}
+
 void MarkUnansweredPrompt(ConnectionRecord& record) {
   Lock lock(record.runLock);
   record.unanswered_prompt = true;

@@ -20,6 +20,10 @@ struct RunHandles {
 // Gives the handles of a launched daemon to the record.
 void PublishRunHandles(ConnectionRecord& record, RunHandles handles);
 
+// Gives the record the process of a daemon the service started for its run (the run's other handles were
+// published before it started).
+void PublishDaemonProcess(ConnectionRecord& record, win::UniqueHandle process);
+
 // The daemon printed a prompt nobody answers; a stop (already made, or still to come) releases it by
 // closing its standard input.
 void MarkUnansweredPrompt(ConnectionRecord& record);

@@ -21,7 +21,7 @@ struct OverrideOption {
   std::string Settings::*field;
 };
 
-constexpr std::array<OverrideOption, 21> kOverrideOptions{{
+constexpr std::array<OverrideOption, 22> kOverrideOptions{{
     {"exe_path", &Settings::exe_path},
     {"config_dir", &Settings::config_dir},
     {"ext_string", &Settings::ext_string},
@@ -43,6 +43,7 @@ constexpr std::array<OverrideOption, 21> kOverrideOptions{{
     {"disconnectscript_timeout", &Settings::disconnectscript_timeout},
     {"preconnectscript_timeout", &Settings::preconnectscript_timeout},
     {"stall_seconds", &Settings::stall_seconds},
+    {"daemon_start", &Settings::daemon_start},
 }};
 
 // An option's name (slot 0) and up to four following arguments; an empty argument still counts as given.

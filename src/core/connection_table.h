@@ -108,6 +108,8 @@ struct ConnectionRecord {
   // The channel could not be opened (the daemon could not listen, or the channel never answered): the
   // restart the run gets runs without one.
   std::atomic<bool> management_refused{false};
+  // The run's daemon is started by the daemon's interactive service; its channel is its whole conversation.
+  std::atomic<bool> through_service{false};
   std::string exit_event_name;  // written by the start only
   std::atomic<ConnectionState> state{ConnectionState::Disconnected};
   std::atomic<int> auto_connect{0};

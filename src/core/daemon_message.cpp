@@ -47,4 +47,37 @@ std::string_view DaemonMessageOf(std::string_view line) {
   return line;
 }
 
+namespace {
+
+void AppendPadded(std::string& out, int value, int width) {
+  std::string digits = std::to_string(value < 0 ? 0 : value);
+  if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+  out += digits;
+}
+
+}  // namespace
+
+std::string DaemonTimeStamp(const CalendarTime& local) {
+  std::string stamp;
+  stamp.reserve(20);
+  AppendPadded(stamp, local.year, 4);
+  stamp += '-';
+  AppendPadded(stamp, local.month, 2);
+  stamp += '-';
+  AppendPadded(stamp, local.day, 2);
+  stamp += ' ';
+  AppendPadded(stamp, local.hour, 2);
+  stamp += ':';
+  AppendPadded(stamp, local.minute, 2);
+  stamp += ':';
+  AppendPadded(stamp, local.second, 2);
+  stamp += ' ';
+  return stamp;
+}
+
+double OleDateFromUnixTime(std::uint64_t seconds) {
+  constexpr double kUnixEpoch = 25569.0;  // 1970-01-01 as a day count since 1899-12-30
+  return kUnixEpoch + static_cast<double>(seconds) / 86400.0;
+}
+
 }  // namespace corvix

@@ -68,6 +68,9 @@ std::string Base64(std::string_view bytes);
 inline constexpr std::size_t kMaxChannelLine = 4096;
 class ChannelLineSplitter {
  public:
+  // `limit`: the longest line taken; a daemon whose channel carries its log has longer lines than this.
+  explicit ChannelLineSplitter(std::size_t limit = kMaxChannelLine) : limit_(limit) {}
+
   // Adds received bytes; `take` is called with each whole line.
   template <typename Take>
   void Add(std::string_view bytes, Take&& take) {
@@ -77,7 +80,7 @@ class ChannelLineSplitter {
         pending_.clear();
         overlong_ = false;
       } else if (!overlong_) {
-        if (pending_.size() == kMaxChannelLine) {
+        if (pending_.size() == limit_) {
           overlong_ = true;
           pending_.clear();
         } else {
@@ -92,6 +95,7 @@ class ChannelLineSplitter {
 
  private:
   std::string_view Trimmed() const;
+  std::size_t limit_;
   std::string pending_;
   bool overlong_ = false;
 };

@@ -95,4 +95,26 @@ ProxyComposition ComposeProxyOptions(const ProxySettings& settings,
   }
 }
 
+std::string ProxyCommandArguments(std::string_view options) {
+  // The options hold no quotes before the file: address and port are checked to be single words.
+  std::string_view words[3];
+  for (std::string_view& word : words) {
+    while (!options.empty() && options.front() == ' ') options.remove_prefix(1);
+    const std::size_t end = options.find(' ');
+    word = options.substr(0, end);
+    options.remove_prefix(end == std::string_view::npos ? options.size() : end);
+  }
+  if (words[1].empty() || words[2].empty()) return "NONE";
+  std::string arguments;
+  if (words[0] == "--http-proxy") {
+    arguments = "HTTP";
+  } else if (words[0] == "--socks-proxy") {
+    arguments = "SOCKS";
+  } else {
+    return "NONE";
+  }
+  arguments.append(" ").append(words[1]).append(" ").append(words[2]);
+  return arguments;
+}
+
 }  // namespace corvix

@@ -31,4 +31,9 @@ struct ProxyComposition {
 ProxyComposition ComposeProxyOptions(const ProxySettings& settings,
                                      const std::function<SystemProxyAnswer()>& querySystemProxy);
 
+// The same choice as the management channel's `proxy` command takes it, for a daemon that asks which proxy to
+// use: "HTTP host port", "SOCKS host port", or "NONE" when the options name no proxy. The daemon asks for an
+// HTTP proxy's credentials over the channel itself, so no file is named.
+std::string ProxyCommandArguments(std::string_view options);
+
 }  // namespace corvix

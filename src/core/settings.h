@@ -51,6 +51,7 @@ struct Settings : ProxySettings {
   std::string disconnectscript_timeout;  // 3
   std::string preconnectscript_timeout;  // 3
   std::string stall_seconds;             // 5: longer numbers cut to it stay out of range
+  std::string daemon_start;              // 7: auto, service or direct
 };
 
 // On/off settings are tested by their first character.

@@ -42,6 +42,7 @@ std::array<SettingRule, kSettingCount> BuildRules() {
       Text("show_script_window", &S::show_script_window, 1, "1"),
       Text("disconnect_on_suspend", &S::disconnect_on_suspend, 1, "1"),
       Text("enable_auto_connect", &S::enable_auto_connect, 1, "1"),
+      Text("daemon_start", &S::daemon_start, 7, "auto"),
       Number("passphrase_attempts", &S::passphrase_attempts, 1, "3", {&S::passphrase_attempts_value, 1, 9, 1805}),
       Number("connectscript_timeout", &S::connectscript_timeout, 3, "15",
              {&S::connectscript_timeout_value, 0, 99, 1806}),

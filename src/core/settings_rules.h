@@ -30,7 +30,7 @@ struct SettingRule {
   std::optional<NumericRule> numeric;
 };
 
-constexpr std::size_t kSettingCount = 23;
+constexpr std::size_t kSettingCount = 24;
 
 // The 23 values in the order they are read.
 const std::array<SettingRule, kSettingCount>& SettingRules();

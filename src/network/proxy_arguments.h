@@ -12,4 +12,8 @@ namespace corvix {
 // the run must not start: the user closed the prompt, or the credentials have nowhere to go.
 std::optional<std::string> ComposeProxyArguments(int index, RunId run);
 
+// The arguments of the channel's `proxy` command from the same settings, for a daemon that asks (one the
+// service started); the user is told why no proxy is used, as above.
+std::string ChannelProxyAnswer(int index);
+
 }  // namespace corvix

@@ -141,6 +141,7 @@ TEST(ParseArguments, EachOverrideWritesItsOwnField) {
       {"disconnectscript_timeout", &S::disconnectscript_timeout},
       {"preconnectscript_timeout", &S::preconnectscript_timeout},
       {"stall_seconds", &S::stall_seconds},
+      {"daemon_start", &S::daemon_start},
   };
   for (const OverrideCase& c : cases) {
     const Parsed parsed = Parse({std::string("--") + c.option, "7"});

@@ -29,5 +29,14 @@ TEST(DaemonMessageOf, SkipsTheTimeStampTheDaemonPutsFirst) {
   for (const auto& c : cases) EXPECT_EQ(DaemonMessageOf(c.line), c.message) << c.line;
 }
 
+TEST(DaemonTimeStamp, WritesTheDaemonsOwnStampWhichReadsAsOne) {
+  const std::string stamp = DaemonTimeStamp({2026, 1, 5, 9, 3, 7});
+  EXPECT_EQ(stamp, "2026-01-05 09:03:07 ");
+  EXPECT_EQ(DaemonMessageOf(stamp + "Initialization Sequence Completed"), "Initialization Sequence Completed");
+  // 2026-12-18 10:00:00 UTC
+  const CalendarTime utc = CalendarFromOleDate(OleDateFromUnixTime(1797588000));
+  EXPECT_EQ(DaemonTimeStamp(utc), "2026-12-18 10:00:00 ");
+}
+
 }  // namespace
 }  // namespace corvix

@@ -192,5 +192,20 @@ TEST(ProxySafety, AcceptsOrdinaryAddressesAndPorts) {
   for (const char* port : {"1", "80", "3128", "65535", "99999"}) EXPECT_TRUE(IsSafeProxyPort(port)) << port;
 }
 
+TEST(ProxyCommandArguments, NamesTheSameProxyAsTheOptions) {
+  const struct {
+    const char* options;
+    const char* arguments;
+  } cases[] = {
+      {"--http-proxy proxy.example 8080", "HTTP proxy.example 8080"},
+      {"--http-proxy proxy.example 8080 \"C:\\Temp Dir\\auth.txt\"", "HTTP proxy.example 8080"},
+      {"--socks-proxy 10.0.0.1 1080", "SOCKS 10.0.0.1 1080"},
+      {"", "NONE"},
+      {"--http-proxy proxy.example", "NONE"},
+      {"--other a b", "NONE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProxyCommandArguments(c.options), c.arguments) << c.options;
+}
+
 }  // namespace
 }  // namespace corvix

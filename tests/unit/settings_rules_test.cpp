@@ -36,6 +36,7 @@ TEST(SettingRules, ListsTheValuesInReadingOrderWithTheirDefaults) {
       {"show_script_window", &S::show_script_window, 1, "1"},
       {"disconnect_on_suspend", &S::disconnect_on_suspend, 1, "1"},
       {"enable_auto_connect", &S::enable_auto_connect, 1, "1"},
+      {"daemon_start", &S::daemon_start, 7, "auto"},
       {"passphrase_attempts", &S::passphrase_attempts, 1, "3"},
       {"connectscript_timeout", &S::connectscript_timeout, 3, "15"},
       {"disconnectscript_timeout", &S::disconnectscript_timeout, 3, "10"},

@@ -19,6 +19,7 @@ TEST(LayerWiring, StartupRoutesEveryReportOfTheConnectionEngine) {
     bool routed;
   } hooks[] = {
       {"composeProxyArguments", wired.composeProxyArguments != unwired.composeProxyArguments},
+      {"proxyAnswer", wired.proxyAnswer != unwired.proxyAnswer},
       {"deleteProxyAuthFile", wired.deleteProxyAuthFile != unwired.deleteProxyAuthFile},
       {"watchCertificate", wired.watchCertificate != unwired.watchCertificate},
       {"connectStep", wired.connectStep != unwired.connectStep},

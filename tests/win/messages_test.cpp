@@ -37,7 +37,8 @@ const std::string kUsage =
     "--connectscript_timeout\t: Time to wait for connect script to finish.\n"
     "--disconnectscript_timeout\t: Time to wait for disconnect script to finish.\n"
     "--preconnectscript_timeout\t: Time to wait for preconnect script to finish.\n"
-    "--stall_seconds\t\t: Seconds without data received before a connection shows as stalled (0=Off).\n";
+    "--stall_seconds\t\t: Seconds without data received before a connection shows as stalled (0=Off).\n"
+    "--daemon_start\t\t: auto=Through the daemon's interactive service when it answers, service=Only through it, direct=Start the daemon itself.\n";
 
 class MessageCatalogue : public ::testing::Test {
  protected:

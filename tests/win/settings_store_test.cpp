@@ -165,6 +165,7 @@ TEST_F(SettingsStore, FirstRunWritesAllDefaults) {
         {"show_script_window", Sz("1")},
         {"disconnect_on_suspend", Sz("1")},
         {"enable_auto_connect", Sz("1")},
+        {"daemon_start", Sz("auto")},
         {"passphrase_attempts", Sz("3")},
         {"connectscript_timeout", Sz("15")},
         {"disconnectscript_timeout", Sz("10")},
