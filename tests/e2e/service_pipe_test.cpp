@@ -143,9 +143,8 @@ TEST_F(ServicePipeTest, ADaemonThatEndsWithAnErrorFailsTheRun) {
 // `service` without the service refuses the start, saying what to do, and starts nothing.
 TEST_F(ServicePipeTest, TheSettingChoosesTheWay) {
   const std::string notRunning =
-      "Connecting to a has failed:\nThe daemon's interactive service is not running, and \"daemon_start\" says to "
-      "connect only through it. An administrator can start the service \"OpenVPNServiceInteractive\"; or set "
-      "\"daemon_start\" to auto.";
+      "The daemon's interactive service is not running, and \"daemon_start\" says to connect only through it. An "
+      "administrator can start the service \"OpenVPNServiceInteractive\"; or set \"daemon_start\" to auto.";
   install_.WriteConfig("a.ovpn", ConnectingScript());
   {
     SCOPED_TRACE("direct, with the service there");
@@ -166,9 +165,9 @@ TEST_F(ServicePipeTest, TheSettingChoosesTheWay) {
     ResetSettings({{"enable_auto_connect", "0"}, {"daemon_start", "service"}});
     program_ = std::make_unique<Program>();
     ASSERT_TRUE(LaunchAndWaitForMainWindow());
-    const StatusWindow status = Connect(0, "a");
-    AnswerBox(kProgramCaption, notRunning.substr(0, 255));
-    EXPECT_TRUE(WaitUntil([&] { return !status.Exists(); })) << ErrorSummary();
+    ASSERT_TRUE(Command(300));
+    AnswerBox(kProgramCaption, notRunning);
+    EXPECT_EQ(FindProcessWindow(program_->Id(), "#32770", "CorVix Connection (a)"), nullptr);
     EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), runsBefore) << "a daemon was started";
     EXPECT_EQ(Status("a.ovpn"), "a.ovpn Disconnected\r\n");
   }
