@@ -174,13 +174,16 @@ TEST_F(ServicePipeTest, TheSettingChoosesTheWay) {
 }
 
 // A plain run through the service: the daemon prints nothing, its lines reach the log file over the channel,
-// its pass phrase is asked in the program's dialog and answered over the channel, and it connects and
-// disconnects. A second run is up when Exit comes: the program ends, and leaves no daemon.
+// its pass phrase (in the second run its user name and password) is asked in the program's dialog and answered
+// over the channel, and it connects and disconnects. A second run is up when Exit comes: the program ends, and leaves
+// no daemon.
 TEST_F(ServicePipeTest, ARunThroughTheServiceConnectsAndDisconnectsOverItsChannel) {
   install_.WriteConfig("a.ovpn", std::string("client\n#fake print 2026-12-16 10:00:00 before the channel\n") +
                                      "#fake management\n" + kVersionLine + "#fake prompt Enter PEM pass phrase:\n" +
                                      kConnected + "#fake wait\n");
-  install_.WriteConfig("b.ovpn", ConnectingScript());
+  install_.WriteConfig("b.ovpn", std::string("client\n#fake management\n") + kVersionLine +
+                                     "#fake ask 60000 Enter Auth Username:\n#fake ask 60000 Enter Auth Password:\n" +
+                                     kConnected + "#fake wait\n");
   StartService(kServiceStarts);
   ASSERT_TRUE(LaunchAndWaitForMainWindow());
   const StatusWindow status = Connect(0, "a");
@@ -205,7 +208,15 @@ TEST_F(ServicePipeTest, ARunThroughTheServiceConnectsAndDisconnectsOverItsChanne
   EXPECT_EQ(service_.RecordValues("daemon-exit"), std::vector<std::string>{"0"});
   EXPECT_EQ(Status("a.ovpn"), "a.ovpn Disconnected\r\n");
 
-  ConnectAndWait(1, "b");
+  // The user name and password go over the channel together, each quoted as its parser reads them.
+  const StatusWindow second = Connect(1, "b");
+  const PromptDialog auth = PromptDialog::WaitFor(program_->Id(), kUserAuthCaption);
+  ASSERT_TRUE(auth.Exists()) << ErrorSummary();
+  ASSERT_TRUE(auth.SetText(kUsernameEdit, L"bob"));
+  ASSERT_TRUE(auth.SetText(kPasswordEdit, L"pa\"ss\\word"));
+  ASSERT_TRUE(auth.Click(IDOK));
+  EXPECT_TRUE(second.WaitForStateLine("Current State: Connected")) << second.StateLine() << "; " << ErrorSummary();
+  EXPECT_EQ(install_.RecordValues("b.ovpn", "received"), (std::vector<std::string>{"bob", "pa\"ss\\\\word"}));
   ASSERT_TRUE(Command(223));
   AnswerBox("Exit OpenVPN", kExitQuestion, IDYES);
   ASSERT_TRUE(program_->WaitForExit().has_value()) << ErrorSummary();
