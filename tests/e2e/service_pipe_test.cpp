@@ -1,7 +1,8 @@
 // Runs through the daemon's interactive service, with its stand-in on the service's pipe: the service's
 // refusal shown word for word, a service that never answers, one that lets go right after the process id, a
-// daemon that ends with an error (the service's second message), and a plain run whose daemon prints nothing
-// and talks only over its management channel. No scenario leaves a daemon behind.
+// daemon that ends with an error (the service's second message), the setting that chooses the way, and a plain
+// run whose daemon prints nothing and talks only over its management channel. No scenario leaves a daemon
+// behind.
 #include <string>
 #include <vector>
 
