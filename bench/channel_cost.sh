@@ -6,6 +6,8 @@
 #            difference is the channel's cost at rest
 #   flood  - the same connection printing LINES lines in large blocks, without and with a channel: the
 #            program's CPU for the whole flood, and the time until the log holds it
+#   service - the same flood from a daemon started through the daemon's interactive service (its stand-in),
+#            whose lines all come as the channel's log lines (">LOG:"), beside the direct run's
 # Each pair runs ROUNDS times, alternating; the medians are printed.
 #
 # Usage: bench/channel_cost.sh [SECONDS [LINES [ROUNDS]]]   (defaults 30, 200000, 3). Uses a prefix of its
@@ -38,6 +40,7 @@ write_config a 0 0
 write_config b 1 0
 write_config c 0 "$LINES"
 write_config d 1 "$LINES"
+write_config e 1 "$LINES"
 bench_settings "show_balloon=0" "silent_connection=1" "enable_auto_connect=0"
 probe() { wine "$INSTALL/gui_probe.exe" "$@" 2>/dev/null; }
 
@@ -59,11 +62,11 @@ idle_ms() {
   echo $(((after - before) * TICK_MS))
 }
 
-# Floods through INDEX (its log is NAME.log); prints "cpu_ms seconds".
+# Floods through INDEX (its log is NAME.log, lines of LINE_BYTES + 2 bytes or as given); prints "cpu_ms seconds".
 flood_ms() {
   local before after seconds
   before=$(ticks_of "$PRODUCT")
-  seconds=$(probe flood "$1" "$(win_path "$INSTALL/log/$2.log")" "$LINES" $((LINE_BYTES + 2)) 120 |
+  seconds=$(probe flood "$1" "$(win_path "$INSTALL/log/$2.log")" "$LINES" "${3:-$((LINE_BYTES + 2))}" 120 |
     awk '/^end to end:/ {print $7}')
   after=$(ticks_of "$PRODUCT")
   probe command $((400 + $1)) >/dev/null
@@ -82,10 +85,23 @@ for round in $(seq "$ROUNDS"); do
   echo "round $round: idle ${idle_without[-1]} / ${idle_with[-1]} ms; flood ${flood_without[-1]} / ${flood_with[-1]} ms" \
     "(${time_without[-1]} / ${time_with[-1]} s)"
 done
+# Through the stand-in service: a log line the program writes from the channel carries the daemon's time
+# stamp ("2026-12-18 10:00:00 ", 20 characters) before the text.
+declare -a flood_service time_service
+cp "$BUILD/mingw/tests/fake-interactive-service/interactiveservice.exe" "$INSTALL/bin/"
+echo start >"$INSTALL/bin/interactiveservice.txt"
+(cd "$INSTALL/bin" && wine interactiveservice.exe >/dev/null 2>&1) &
+for _ in $(seq 100); do grep -q 'ready: listening' "$INSTALL/bin/interactiveservice.record" 2>/dev/null && break; sleep 0.1; done
+for round in $(seq "$ROUNDS"); do
+  read -r cpu seconds < <(flood_ms 4 e $((LINE_BYTES + 2 + 20)))
+  flood_service+=("$cpu"); time_service+=("$seconds")
+  echo "round $round: flood through the service ${flood_service[-1]} ms (${time_service[-1]} s)"
+done
 m() { printf '%s\n' "$@" | median; }
 awk -v s="$SPAN" -v a="$(m "${idle_without[@]}")" -v b="$(m "${idle_with[@]}")" \
   'BEGIN {printf "idle, %d s:   without channel %d ms (%.3f%% of a core), with %d ms (%.3f%%): the channel costs %.3f%%\n",
           s, a, a / (s * 10), b, b / (s * 10), (b - a) / (s * 10)}'
 echo "flood, $LINES lines: without channel $(m "${flood_without[@]}") ms CPU in $(m "${time_without[@]}") s," \
-  "with $(m "${flood_with[@]}") ms CPU in $(m "${time_with[@]}") s"
-probe quit 4 >/dev/null || true
+  "with $(m "${flood_with[@]}") ms CPU in $(m "${time_with[@]}") s;" \
+  "through the service (log lines over the channel) $(m "${flood_service[@]}") ms CPU in $(m "${time_service[@]}") s"
+probe quit 5 >/dev/null || true

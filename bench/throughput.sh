@@ -19,7 +19,8 @@
 # carry the same polling error (a few ms, small against the window's 100 ms batches).
 #
 # Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds; about 10 minutes on one core, plus the build and
-# the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only;
+# the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only (and with
+# ROUNDS 0 nothing else);
 # BENCH_LINE_FLOOD=50000 floods fewer lines one write at a time (about 8k lines/s under Wine: a round takes
 # half a minute per side with the default 200000).
 #
@@ -169,6 +170,8 @@ round_ratios() {
   paste -d' ' <(tr ':' '\n' <<<"$1" | head -n "$ROUNDS") <(tr ':' '\n' <<<"$2" | head -n "$ROUNDS") |
     awk 'NF == 2 && $2 > 0 {printf "%.2f\n", $1 / $2}'
 }
+# With 0 rounds only the memory is measured.
+if [ "$ROUNDS" -gt 0 ]; then
 echo
 worst_lag_all=0
 for mode in "${MODES[@]}"; do
@@ -192,6 +195,7 @@ for mode in "${MODES[@]}"; do
 done
 runs=$((ROUNDS * ${#MODES[@]}))
 printf 'window lag, worst over %s runs: %s ms (target <= %s ms)\n' "$runs" "$worst_lag_all" "$LAG_TARGET_MS"
+fi
 
 working_set_of() { sed -n 's/.*WorkingSet \([0-9.]*\) MB.*/\1/p' <<<"$1"; }
 threads_of() { for pid in $(prefix_pids 'corvixgui\.exe'); do awk '/^Threads:/ {print $2}' "/proc/$pid/status"; done; }

@@ -62,6 +62,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 Var DaemonFolderFound
 Var WhereText
+Var ConfigFolder
 
 !define MUI_ICON "${__FILEDIR__}\..\resources\icons\program.ico"
 !define MUI_UNICON "${__FILEDIR__}\..\resources\icons\program.ico"
@@ -85,7 +86,7 @@ configurations in its config folder."
 !insertmacro MUI_PAGE_INSTFILES
 
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed in $INSTDIR\bin.$\r$\n$\r$\nStart it from the \
-Start menu; put your configurations (.conf or .ovpn files) into $INSTDIR\config."
+Start menu; put your configurations (.conf or .ovpn files) into $ConfigFolder."
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} will be removed. Your configurations and logs (the config and log \
@@ -202,6 +203,22 @@ OpenVPN daemon first."
   ${EndIf}
 FunctionEnd
 
+; Pushes the folder the daemon's interactive service takes configurations from, as the service reads it:
+; its config_dir, else <its folder>\config; without a record of the daemon, <install folder>\config.
+Function DaemonConfigFolder
+  Push $0
+  ReadRegStr $0 HKLM "${DAEMON_KEY}" "config_dir"
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${DAEMON_KEY}" ""
+    !insertmacro WITHOUT_TRAILING_BACKSLASH $0
+    ${IfThen} $0 == "" ${|} StrCpy $0 "$INSTDIR" ${|}
+    StrCpy $0 "$0\config"
+  ${Else}
+    !insertmacro WITHOUT_TRAILING_BACKSLASH $0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
 Function SkipFolderPageWhenFound
   ${If} $DaemonFolderFound == "1"
     Abort
@@ -248,6 +265,17 @@ $\r$\n$\r$\nClose ${PRODUCT} and click Retry." /SD IDCANCEL IDRETRY retry_copy
 
   ; The program derives config, log and bin\openvpn.exe from this folder.
   WriteRegStr HKLM "${SETTINGS_KEY}" "" "$INSTDIR"
+  ; The menu lists the configurations of the daemon's service folder, the only ones the service starts for
+  ; a user who is no administrator. A folder already set (an earlier installation, or the administrator's
+  ; choice) stays where it is.
+  ReadRegStr $ConfigFolder HKLM "${SETTINGS_KEY}" "config_dir"
+  ${If} $ConfigFolder == ""
+    Call DaemonConfigFolder
+    Pop $ConfigFolder
+    WriteRegStr HKLM "${SETTINGS_KEY}" "config_dir" "$ConfigFolder"
+    CreateDirectory "$ConfigFolder"
+    DetailPrint "Configurations: $ConfigFolder"
+  ${EndIf}
   ; The program writes the default of every other setting, while the setup has the right to: an ordinary
   ; user's first start can only read the key.
   ExecWait '"$INSTDIR\bin\${PROGRAM_FILE}" --write-settings' $0

@@ -213,7 +213,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       ApplyTrayRefresh(wParam);
       return 0;
     case kRouteWarningMessage:
-      TheRouting().ShowEndedCommandWarning();
+      if (wParam == kRouteCommandRefused) {
+        TheRouting().ShowRefusedCommandWarning();
+      } else {
+        TheRouting().ShowEndedCommandWarning();
+      }
       return 0;
     case kTrayCallbackMessage:
       OnTrayNotify(static_cast<UINT>(lParam));

@@ -9,7 +9,9 @@
 #include "exclude_list.h"
 #include "globals.h"
 #include "messages.h"
+#include "rights_refusal.h"
 #include "route_lines.h"
+#include "route_listing.h"
 #include "route_table.h"
 #include "sent_message_wait.h"
 
@@ -21,7 +23,10 @@ constexpr UINT kMaskMissingText = 1670;
 constexpr UINT kGatewayMissingText = 1671;
 constexpr UINT kWarningTitle = 1672;
 constexpr UINT kCommandEndedText = 1673;
+constexpr UINT kCommandRefusedText = 1674;
 constexpr SIZE_T kWorkerStack = 64 * 1024;
+// ERROR_ELEVATION_REQUIRED, which not every SDK's headers name.
+constexpr DWORD kElevationRequired = 740;
 // A check ends within one command's time-out once it is told to stop; this is
 // the most the exit waits.
 constexpr DWORD kWorkerEndWaitMs = kCommandTimeoutMs + 5000;
@@ -52,6 +57,31 @@ bool ReadTextFile(const std::string& path, std::string& text) {
   if (file.bad()) return false;
   text = contents.str();
   return true;
+}
+
+// The system's own words for a refusal, as the route program prints them in the user's language.
+std::string SystemText(DWORD code) {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, sizeof text - 1, nullptr);
+  return RouteTableErrorLine(std::string(text, length < sizeof text ? length : 0));
+}
+
+const std::vector<std::string>& RefusalTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> list;
+    for (const DWORD code : {static_cast<DWORD>(ERROR_ACCESS_DENIED), kElevationRequired}) {
+      const std::string text = SystemText(code);
+      list.push_back(text);
+      // A console program may write in the OEM code page.
+      std::string oem(text.size(), '\0');
+      if (!text.empty() && CharToOemBuffA(text.c_str(), oem.data(), static_cast<DWORD>(text.size())) && oem != text) {
+        list.push_back(oem);
+      }
+    }
+    return list;
+  }();
+  return texts;
 }
 
 RoutingHooks& Hooks() {
@@ -162,7 +192,7 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOr
     if (action.kind == RouteAction::Kind::RunCommand) {
       // Auto Routing switched off while the round runs: nothing more is
       // repaired.
-      if (!Active.load()) return;
+      if (!Active.load() || RightsLacking()) return;
       // The commands of a round belong together: after one that had to be
       // ended, the rest waits for the next check.
       if (!RunRouteCommand(action.command, stop_.get())) return;
@@ -174,9 +204,28 @@ void TUpdateRouting::RunActions(const std::vector<RouteAction>& actions, RouteOr
 }
 
 bool TUpdateRouting::RunRouteCommand(const std::string& command, HANDLE cancel) {
-  const CommandOutcome outcome = RunCommand(command, nullptr, nullptr, kCommandTimeoutMs, cancel);
+  LineList output;
+  LineList errors;
+  const CommandOutcome outcome = RunCommand(command, &output, &errors, kCommandTimeoutMs, cancel);
   if (outcome == CommandOutcome::TimedOut) ReportEndedCommand(command);
+  if (outcome == CommandOutcome::Ended &&
+      (OutputSaysRefused(output, RefusalTexts()) || OutputSaysRefused(errors, RefusalTexts()))) {
+    ReportRefusedCommand();
+    return false;
+  }
   return outcome != CommandOutcome::TimedOut && outcome != CommandOutcome::Cancelled;
+}
+
+bool TUpdateRouting::RightsLacking() const { return TheRightsNotices().Seen(RightsKind::Routes); }
+
+void TUpdateRouting::ReportRefusedCommand() {
+  if (!TheRightsNotices().First(RightsKind::Routes)) return;
+  const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
+  if (mainWindow) PostMessageA(mainWindow, kRouteWarningMessage, kRouteCommandRefused, 0);
+}
+
+void TUpdateRouting::ShowRefusedCommandWarning() {
+  ShowMessageById(kCommandRefusedText, NoMessageArgs(), LoadMessageText(kWarningTitle).c_str());
 }
 
 void TUpdateRouting::ReportEndedCommand(const std::string& command) {
@@ -187,7 +236,7 @@ void TUpdateRouting::ReportEndedCommand(const std::string& command) {
     endedCommands_.push_back(command);
   }
   const HWND mainWindow = static_cast<HWND>(TheSettings().hWnd);
-  if (first && mainWindow) PostMessageA(mainWindow, kRouteWarningMessage, 0, 0);
+  if (first && mainWindow) PostMessageA(mainWindow, kRouteWarningMessage, kRouteCommandEnded, 0);
 }
 
 void TUpdateRouting::ShowEndedCommandWarning() {
@@ -220,7 +269,7 @@ void TUpdateRouting::AddExcludeRoutes() {
   Lock commands(commandLock_);
   for (const std::string& entry : entries) {
     // Once the program ends nothing more is added: the exit's disconnect step waits for this lock.
-    if (stopped_.load()) return;
+    if (stopped_.load() || RightsLacking()) return;
     RunRouteCommand(ExcludeAddCommand(entry, gateway), stop_.get());
   }
 }

@@ -17,6 +17,9 @@ namespace corvix {
 // window's thread shows the warning, so no thread that runs route commands ever
 // waits for the user.
 inline constexpr UINT kRouteWarningMessage = WM_APP + 3;
+// kRouteWarningMessage's wParam: which warning.
+inline constexpr WPARAM kRouteCommandEnded = 0;
+inline constexpr WPARAM kRouteCommandRefused = 1;
 
 // What automatic routing asks of, and reports to, the layers above it: the connection whose certificate
 // is watched (the one the route check is about) and the tray icon's state. Set once at start-up, before
@@ -54,6 +57,8 @@ class TUpdateRouting {
   // Main thread: the warning about route commands that were ended
   // (kRouteWarningMessage).
   void ShowEndedCommandWarning();
+  // Main thread: the notice that the system refused a route command for lack of rights.
+  void ShowRefusedCommandWarning();
 
  private:
   static DWORD WINAPI CheckThread(LPVOID parameter);
@@ -61,10 +66,14 @@ class TUpdateRouting {
   void RunCheck();
   bool OriginConnected(RouteOrigin origin) const;
   void RunActions(const std::vector<RouteAction>& actions, RouteOrigin origin);
-  // One route command; false when it had to be ended, after the warning was
-  // handed to the main window.
+  // One route command; false when it had to be ended or was refused, after the
+  // warning was handed to the main window.
   bool RunRouteCommand(const std::string& command, HANDLE cancel = nullptr);
   void ReportEndedCommand(const std::string& command);
+  void ReportRefusedCommand();
+  // Once the system has refused a route command for lack of rights, the repairs
+  // and exclude additions would only be refused again: they are not run.
+  bool RightsLacking() const;
 
   // Guards the texts, their origin and ExcludeList; held only while a value is copied.
   mutable std::mutex textsLock_;

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "main_thread.h"
 #include "messages.h"
+#include "rights_refusal.h"
 #include "sc_handle.h"
 #include "sent_message_wait.h"
 #include "service_rules.h"
@@ -25,6 +26,12 @@ namespace {
 constexpr const char* kServiceName = "OpenVPNService";
 constexpr DWORD kRestartPauseMs = 1000;
 constexpr SIZE_T kWorkerStack = 256 * 1024;
+constexpr UINT kOpenFailedText = 1702;
+constexpr UINT kStartFailedText = 1703;
+constexpr UINT kQueryFailedText = 1704;
+constexpr UINT kOpenManagerFailedText = 1706;
+constexpr UINT kStopFailedText = 1707;
+constexpr UINT kRightsLackingText = 1708;
 
 // Main thread only.
 bool g_operationRunning = false;
@@ -66,7 +73,8 @@ ServiceProgress WaitWhile(std::uint32_t pendingState, SC_HANDLE service, Service
 }
 
 void ShowOpenManagerFailure() {
-  ShowMessageById(1706, {static_cast<std::int64_t>(static_cast<std::int32_t>(GetLastError()))});
+  const DWORD error = GetLastError();
+  ShowServiceFailure(error, kOpenManagerFailedText, {static_cast<std::int64_t>(static_cast<std::int32_t>(error))});
 }
 
 // A restart asked the service to stop just before: give a slow stop the time it asks for, so that the
@@ -87,20 +95,23 @@ std::optional<ServiceProgress> StartAndWait(HANDLE cancel, bool afterStop) {
   }
   const ScHandle service(OpenServiceA(manager.get(), kServiceName, SERVICE_START | SERVICE_QUERY_STATUS));
   if (!service) {
-    ShowMessageById(1702);
+    ShowServiceFailure(GetLastError(), kOpenFailedText);
     return std::nullopt;
   }
   if (afterStop) WaitUntilStopped(service.get(), cancel);
   for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunPreConnectScript(i);
   if (Cancelled(cancel)) return std::nullopt;
   // Started by someone else since we looked: it runs, which is what was asked for.
-  if (!StartServiceA(service.get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
-    ShowMessageById(1703, NoMessageArgs(), nullptr);
-    return std::nullopt;
+  if (!StartServiceA(service.get(), 0, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SERVICE_ALREADY_RUNNING) {
+      ShowServiceFailure(error, kStartFailedText, NoMessageArgs(), nullptr);
+      return std::nullopt;
+    }
   }
   const std::optional<ServiceProgress> status = QueryProgress(service.get());
   if (!status) {
-    ShowMessageById(1704);
+    ShowServiceFailure(GetLastError(), kQueryFailedText);
     return std::nullopt;
   }
   const ServiceProgress last = WaitWhile(kStatusStartPending, service.get(), *status, cancel);
@@ -127,15 +138,18 @@ bool RunStop(HANDLE cancel) {
   }
   const ScHandle service(OpenServiceA(manager.get(), kServiceName, SERVICE_STOP));
   if (!service) {
-    ShowMessageById(1702);
+    ShowServiceFailure(GetLastError(), kOpenFailedText);
     return false;
   }
   for (int i = 0; i < TableCount() && !Cancelled(cancel); ++i) RunDisconnectScript(ScriptConfigOf(i), true);
   SERVICE_STATUS status = {};
   // Stopped by someone else meanwhile: it is stopped, which is what was asked for.
-  if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE) {
-    ShowMessageById(1707);
-    return false;
+  if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SERVICE_NOT_ACTIVE) {
+      ShowServiceFailure(error, kStopFailedText);
+      return false;
+    }
   }
   return true;
 }
@@ -210,13 +224,13 @@ bool QueryVpnService() {
   }
   const ScHandle service(OpenServiceA(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
   if (!service) {
-    ShowMessageById(1702);
+    ShowServiceFailure(GetLastError(), kOpenFailedText);
     SetServiceState(kServiceUnavailable);
     return false;
   }
   const std::optional<ServiceProgress> status = QueryProgress(service.get());
   if (!status) {
-    ShowMessageById(1704);
+    ShowServiceFailure(GetLastError(), kQueryFailedText);
     return false;
   }
   const bool running = status->currentState == kStatusRunning;
@@ -259,6 +273,14 @@ void OnServiceEvent(WPARAM event, LPARAM last) {
     g_operationRunning = false;
     g_worker.reset();
   }
+}
+
+void ShowServiceFailure(DWORD error, UINT textId, const MessageArgs& args, const char* title) {
+  if (error == ERROR_ACCESS_DENIED) {
+    if (TheRightsNotices().First(RightsKind::ServiceControl)) ShowMessageById(kRightsLackingText);
+    return;
+  }
+  ShowMessageById(textId, args, title);
 }
 
 void EndServiceControl(DWORD timeoutMs) {

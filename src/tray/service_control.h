@@ -6,6 +6,8 @@
 // meanwhile, or that the state does not offer, is refused.
 #include <windows.h>
 
+#include "messages.h"
+
 namespace corvix {
 
 // wParam: a ServiceEvent; lParam: 1 when it is the operation's last one.
@@ -28,6 +30,12 @@ bool ServiceOperationRunning();
 
 // Handles kServiceEventMessage.
 void OnServiceEvent(WPARAM event, LPARAM last);
+
+// The message of a service manager call that failed with `error`: text `textId`, or, when the system
+// refused for lack of rights, a plain word about it, once per program run (asking again would only be
+// refused again, and the program never asks for elevation itself). Any thread.
+void ShowServiceFailure(DWORD error, UINT textId, const MessageArgs& args = NoMessageArgs(),
+                        const char* title = kProgramTitle);
 
 // At the program's end: a pending wait stops polling, no further script starts, and the worker gets at
 // most `timeoutMs` to finish.

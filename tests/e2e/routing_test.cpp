@@ -31,6 +31,19 @@ const char* const kDeleteDefault = "route delete 0.0.0.0 mask 0.0.0.0";
 
 std::string ExcludeDelete(const std::string& host) { return "route delete " + host + " mask 255.255.255.255"; }
 
+const char* const kRefusedText =
+    "Windows refused to change a route: that needs administrator rights, which this account does not have. Corvix "
+    "GUI repairs no routes and adds no exclude routes until it is started again; your connections go on.";
+
+// The system's text for `code` without its full stop and line end, as the system's route program quotes it.
+std::string SystemText(DWORD code) {
+  char text[256] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                sizeof text - 1, nullptr);
+  while (length > 0 && (static_cast<unsigned char>(text[length - 1]) <= ' ' || text[length - 1] == '.')) --length;
+  return std::string(text, length);
+}
+
 // A daemon that prints its two route commands (as the real one does, after a time stamp) and then the
 // connected marker; `after` follows (by default: wait for the exit event).
 std::string RoutedConfig(const Routes& routes, const std::string& after = "#fake wait\n") {
@@ -316,6 +329,39 @@ TEST_F(RoutingTest, ExitWhileTheConnectStepAddsItsExcludeRoutesAnswersAndEnds) {
     if (host != hosts.front()) EXPECT_EQ(CountOf(kRoutesA.ExcludeAdd(host)), 0u) << host << Listed(Commands());
   }
   EXPECT_TRUE(boxes_.History().empty()) << ErrorSummary();
+}
+
+// A standard user's route program: the system refuses every change. The user is told once, plainly; no
+// repair or exclude addition is tried again, neither in this run nor in the next; the deletes at disconnect
+// still go out, refused without a further word.
+TEST_F(RoutingTest, ARefusalForLackOfRightsIsToldOnceAndNotTriedAgain) {
+  const std::vector<std::string> hosts = {"203.0.113.9", "198.51.100.4"};
+  install_.WriteConfig("a.ovpn", RoutedConfig(kRoutesA));
+  WriteExcludeFile(hosts[0] + "\r\n" + hosts[1] + "\r\n");
+  const std::string refusal = SystemText(ERROR_ACCESS_DENIED);
+  ASSERT_FALSE(refusal.empty());
+  WriteWholeFile(install_.Folder() + "\\route.refuse", "The route addition failed: " + refusal + ".\r\n");
+  ASSERT_TRUE(LaunchAndWaitForMainWindow());
+  const StatusWindow first = ConnectAndWait(0, "a");
+  // The connect step's first exclude route and the first check race; whichever runs first is refused, and
+  // the other runs nothing.
+  AnswerBox("Warning", kRefusedText);
+  EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
+  ASSERT_EQ(Commands().size(), 1u) << Listed(Commands());
+
+  ASSERT_TRUE(Command(400));
+  ASSERT_TRUE(WaitForRecordLines("a.ovpn", "exit", 1)) << ErrorSummary();
+  ASSERT_TRUE(WaitForCount(ExcludeDelete(hosts[1]), 1)) << Listed(Commands());
+  ASSERT_TRUE(WaitUntil([&] { return !first.Exists(); })) << ErrorSummary();
+
+  ConnectAndWait(0, "a");
+  EXPECT_TRUE(StaysQuiet(3s)) << Listed(Commands());
+  std::vector<std::string> commands = Commands();
+  ASSERT_EQ(commands.size(), 3u) << Listed(commands);
+  EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end()),
+            (std::vector<std::string>{ExcludeDelete(hosts[0]), ExcludeDelete(hosts[1])}));
+  EXPECT_EQ(boxes_.History().size(), 1u) << ErrorSummary();
+  EXPECT_TRUE(boxes_.OpenBoxes().empty()) << ErrorSummary();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // where S is "SystemRoot" when that variable was in its environment and "-" when not, and exits 0.
 // When route.delay beside it holds a number, it first waits that many milliseconds (a slow command); text
 // after the number and a blank limits the wait to command lines that contain it.
+// When route.refuse beside it exists, it then writes that file's text to its standard output and exits 1,
+// as the system's route program does when it lacks the rights.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -38,6 +41,18 @@ void AppendLine(const std::string& path, const std::string& line) {
   }
 }
 
+std::optional<std::string> ReadWhole(const std::string& path) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text;
+  char piece[512];
+  DWORD read = 0;
+  while (ReadFile(file, piece, sizeof piece, &read, nullptr) && read > 0) text.append(piece, read);
+  CloseHandle(file);
+  return text;
+}
+
 int DelayMs(const std::string& folder, const std::string& commandLine) {
   const HANDLE file = CreateFileA((folder + "\\route.delay").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -68,5 +83,9 @@ int main() {
     Sleep(static_cast<DWORD>(delay));
   }
   AppendLine(folder + "\\route.record", line);
-  return 0;
+  const std::optional<std::string> refusal = ReadWhole(folder + "\\route.refuse");
+  if (!refusal) return 0;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), refusal->data(), static_cast<DWORD>(refusal->size()), &written, nullptr);
+  return 1;
 }

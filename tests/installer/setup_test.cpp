@@ -319,6 +319,44 @@ TEST_F(SetupTest, SilentInstallGoesWhereTheDaemonIs) {
   }
 }
 
+// The menu lists the folder the daemon's service takes configurations from: its config_dir, else its
+// folder's config. A folder the settings already name (an upgrade, or the administrator's) stays.
+TEST_F(SetupTest, SilentInstallPointsTheConfigurationFolderAtTheServicesAndKeepsOneAlreadySet) {
+  const std::string serviceFolder = work_ + "\\ServiceConfigs";
+  const std::string ownFolder = work_ + "\\OwnConfigs";
+  struct Case {
+    const char* name;
+    std::optional<std::string> serviceConfigDir;  // HKLM\SOFTWARE\OpenVPN config_dir
+    std::optional<std::string> settingBefore;     // the settings key's config_dir before the setup
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the service's own setting, as its installer writes it", serviceFolder + "\\", std::nullopt, serviceFolder},
+      {"no setting of the service: its folder's config", std::nullopt, std::nullopt, Installed("config")},
+      {"an empty setting of the service counts as none", std::string(), std::nullopt, Installed("config")},
+      {"a folder set before stays", serviceFolder, ownFolder, ownFolder},
+      {"an empty folder set before is replaced", serviceFolder, std::string(), serviceFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(serviceFolder);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kDaemonKey);
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kSettingsKey);
+    WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "", folder_ + "\\");
+    if (c.serviceConfigDir) WriteString(HKEY_LOCAL_MACHINE, kDaemonKey, "config_dir", *c.serviceConfigDir);
+    if (c.settingBefore) WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, "config_dir", *c.settingBefore);
+
+    ASSERT_EQ(Run(setupExe_, "/S"), 0u);
+
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, "config_dir"), c.expected);
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, ""), folder_);
+    // The folder written is made when missing; one set before is not the setup's to make.
+    EXPECT_EQ(FolderExists(serviceFolder), c.expected == serviceFolder);
+    EXPECT_FALSE(FolderExists(ownFolder));
+  }
+  RemoveTree(serviceFolder);
+}
+
 // For one scenario the settings key reads as an ordinary user's does: setting
 // values and making sub-keys are denied to everyone. The key's own security
 // comes back at the end.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "layer_wiring.h"
+#include "rights_refusal.h"
 #include "service_rules.h"
 #include "tray_icon.h"
 #include "tray_menus.h"
@@ -89,6 +92,28 @@ TEST_P(ServiceEvents, ChangeStateMenusTrayAndBalloon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SubMenuAndServiceOnly, ServiceEvents, ::testing::Bool());
+
+// The service manager refuses a standard user (Wine's never does, so the failure is handed in): the first
+// refusal is said plainly, however many steps are refused at once (a restart's stop and start, a second
+// request behind the first); later ones stay silent, whatever step they come from. Other failures keep their
+// own message every time.
+TEST(ServiceFailures, ARefusalIsToldOnceAndOtherFailuresEveryTime) {
+  ASSERT_FALSE(TheRightsNotices().Seen(RightsKind::ServiceControl)) << "an earlier test was refused";
+  const std::string rights =
+      "Starting or stopping the CorVix Service needs administrator rights, which this account does not have. Ask "
+      "your administrator to do it.";
+  const std::string notFound = "Failed to open \"CorVIXService\"";
+  testing::MessageBoxWatcher watcher;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([] { ShowServiceFailure(ERROR_ACCESS_DENIED, 1702); });
+  for (std::thread& thread : threads) thread.join();
+  ShowServiceFailure(ERROR_SERVICE_DOES_NOT_EXIST, 1702);
+  ShowServiceFailure(ERROR_ACCESS_DENIED, 1707);
+  ShowServiceFailure(ERROR_ACCESS_DENIED, 1706, {std::int64_t{5}});
+  ShowServiceFailure(ERROR_SERVICE_DOES_NOT_EXIST, 1702);
+  EXPECT_EQ(watcher.Texts(), (std::vector<std::string>{rights, notFound, notFound}));
+  for (const testing::SeenBox& box : watcher.Boxes()) EXPECT_EQ(box.caption, "Corvix GUI");
+}
 
 }  // namespace
 }  // namespace corvix
