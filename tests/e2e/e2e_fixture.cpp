@@ -43,6 +43,7 @@ void E2eTest::SetUp() {
 void E2eTest::TearDown() {
   for (const MessageBoxSeen& box : boxes_.OpenBoxes()) ADD_FAILURE() << "unanswered message box " << Describe(box);
   program_->Terminate();
+  service_.Stop();
   KillDaemonsUnder(install_.Folder());
 }
 

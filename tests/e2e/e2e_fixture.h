@@ -1,7 +1,8 @@
 #pragma once
 // The fixture every scenario starts from: a fresh installation, the settings key holding only the
 // installation folder (and auto-connect off), and the program started on demand. TearDown ends the
-// program and every daemon it left behind, and fails the scenario for message boxes nobody answered.
+// program, the interactive service's stand-in when one was started, and every daemon left behind, and fails
+// the scenario for message boxes nobody answered.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "e2e_support.h"
 #include "installation.h"
+#include "interactive_service.h"
 #include "message_boxes.h"
 #include "program.h"
 #include "settings_key.h"
@@ -68,6 +70,8 @@ class E2eTest : public ::testing::Test {
   std::string currentFolder_;
   std::unique_ptr<Program> program_ = std::make_unique<Program>();
   MessageBoxWatcher boxes_;
+  // Serves the daemon's interactive service pipe once a scenario starts it; ended with the scenario.
+  InteractiveServiceStandIn service_;
   std::string workRoot_;
 };
 

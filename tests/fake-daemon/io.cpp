@@ -14,9 +14,23 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
-void WriteOut(std::string_view bytes) { WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
+namespace {
+OutputSink g_sink = nullptr;
+}  // namespace
 
-void WriteErr(std::string_view bytes) { WriteAll(GetStdHandle(STD_ERROR_HANDLE), bytes); }
+void SetOutputSink(OutputSink sink) { g_sink = sink; }
+
+void WriteOut(std::string_view bytes) {
+  if (g_sink) return g_sink(bytes);
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+void WriteErr(std::string_view bytes) {
+  if (g_sink) return g_sink(bytes);
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
+
+void WritePrompt(std::string_view bytes) { WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -11,8 +11,13 @@
 namespace fake_daemon {
 
 bool WriteAll(HANDLE handle, std::string_view bytes);
+// What the daemon prints: to standard output and standard error, or, once a sink is set, to the sink.
 void WriteOut(std::string_view bytes);
 void WriteErr(std::string_view bytes);
+using OutputSink = void (*)(std::string_view bytes);
+void SetOutputSink(OutputSink sink);
+// A console prompt: always to standard output, as the daemon writes its prompts to the console.
+void WritePrompt(std::string_view bytes);
 
 // The whole file, or nothing when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "channel_log.h"
 #include "demo.h"
 #include "handle.h"
 #include "io.h"
@@ -23,6 +24,7 @@ struct Arguments {
   bool version = false;
   std::optional<std::string> service;  // the exit event's name
   std::optional<std::string> config;
+  bool message_channel = false;  // "--msg-channel N": started by the interactive service
 };
 
 Arguments ParseArguments(int argc, char** argv) {
@@ -36,6 +38,8 @@ Arguments ParseArguments(int argc, char** argv) {
       if (i + 1 < argc) ++i;  // the event's initial state, always "0"
     } else if (option == "--config" && i + 1 < argc) {
       arguments.config = argv[++i];
+    } else if (option == "--msg-channel") {
+      arguments.message_channel = true;
     }
   }
   return arguments;
@@ -64,6 +68,8 @@ int RunDaemon(const Arguments& arguments) {
     WriteOut("Options error: no --config given\r\n");
     return 1;
   }
+  // Its output goes nowhere: what it prints becomes the channel's log.
+  if (arguments.message_channel) SetOutputSink(PrintToChannelLog);
   Record record(*arguments.config + ".record");
   record.Line("cmdline", GetCommandLineA());
   record.Line("cwd", CurrentFolder());
@@ -76,7 +82,8 @@ int RunDaemon(const Arguments& arguments) {
           {},
           ManagementPort(__argc, __argv),
           *arguments.config + ".record",
-          ManagementHold(__argc, __argv)};
+          ManagementHold(__argc, __argv),
+          arguments.message_channel};
   int code = PlayConfig(*arguments.config, run);
   record.Line("exit", std::to_string(code));
   return code;

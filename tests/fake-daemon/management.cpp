@@ -11,36 +11,21 @@
 #include <thread>
 #include <vector>
 
+#include "channel_log.h"
+#include "channel_questions.h"
+#include "channel_state.h"
 #include "io.h"
 #include "player.h"
 
 namespace fake_daemon {
-namespace {
-
-struct Channel {
-  std::mutex mutex;
-  std::condition_variable changed;
-  SOCKET listener = INVALID_SOCKET;
-  SOCKET client = INVALID_SOCKET;
-  bool accepted = false;  // the client gave the right password
-  std::vector<std::string> commands;
-  std::string password;
-  Record* record = nullptr;
-  std::uint16_t port = 0;
-  unsigned bytecountSeconds = 0;
-  bool holding = false;  // waits for "hold release", as "--management-hold" makes the daemon
-  bool released = false;
-  // What the counters grow by at each report ("#fake traffic").
-  std::uint64_t receivedStep = 150000;
-  std::uint64_t sentStep = 40000;
-  bool holdLineDue = false;  // the hold line is queued, not sent yet
-};
-
-constexpr const char* kHoldLine = ">HOLD:Waiting for hold release:0\r\n";
 
 Channel g_channel;
 
 void Send(SOCKET socket, const std::string& text) { send(socket, text.data(), static_cast<int>(text.size()), 0); }
+
+namespace {
+
+constexpr const char* kHoldLine = ">HOLD:Waiting for hold release:0\r\n";
 
 // Byte counters that grow by a fixed amount every interval, as a busy tunnel's would.
 void CountBytes() {
@@ -83,6 +68,7 @@ void Command(const std::string& line) {
   g_channel.record->Line("management-command", line);
   g_channel.commands.push_back(line);
   g_channel.changed.notify_all();
+  if (AnswerLogCommand(line) || TakeChannelAnswer(line)) return;
   if (line.rfind("bytecount ", 0) == 0) {
     Send(g_channel.client, "SUCCESS: bytecount interval changed\r\n");
     const unsigned seconds = static_cast<unsigned>(atoi(line.c_str() + 10));
@@ -90,8 +76,13 @@ void Command(const std::string& line) {
       g_channel.bytecountSeconds = seconds;
       std::thread(CountBytes).detach();
     }
-  } else if (line == "state on") {
+  } else if (line == "state on" || line == "state on all") {
+    g_channel.stateRealtime = true;
     Send(g_channel.client, "SUCCESS: real-time state notification set to ON\r\n");
+    if (line == "state on all") Send(g_channel.client, "1765880000,CONNECTING,,,,,,\r\nEND\r\n");
+  } else if (line == "signal SIGTERM") {
+    Send(g_channel.client, "SUCCESS: signal SIGTERM thrown\r\n");
+    SetEvent(ChannelSignal());
   } else if (line == "state") {
     Send(g_channel.client, "1765880000,CONNECTING,,,,,,\r\nEND\r\n");
   } else if (line.rfind("cr-response ", 0) == 0) {
@@ -239,7 +230,7 @@ std::optional<int> HoldUntilReleased(Run& run) {
         return std::nullopt;
       }
     }
-    if (run.exit_event && WaitForSingleObject(run.exit_event, 0) == WAIT_OBJECT_0) {
+    if (ToldToExit(run)) {
       run.record.Line("management", "held until told to exit");
       return WaitForExit(run, 0);
     }
@@ -267,6 +258,11 @@ bool ManagementHold(int argc, char** argv) {
   return false;
 }
 
+HANDLE ChannelSignal() {
+  static const HANDLE signal = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return signal;
+}
+
 std::optional<int> OpenManagement(const std::string& mode, Run& run) {
   if (!run.management_port) {
     run.record.Line("management", "none");
@@ -287,7 +283,7 @@ std::optional<int> OpenManagement(const std::string& mode, Run& run) {
       run.record.Line("error", "the squatter did not connect");
     }
   }
-  WriteOut("Enter Management Password:");
+  WritePrompt("Enter Management Password:");
   const std::optional<std::string> password = run.input.ReadLine();
   bool hex = password && !password->empty();
   for (const char c : password.value_or("")) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
@@ -364,7 +360,7 @@ std::optional<int> AwaitManagement(const std::string& argument, Run& run) {
       std::unique_lock lock(g_channel.mutex);
       if (g_channel.changed.wait_for(lock, std::chrono::milliseconds(100), came)) return std::nullopt;
     }
-    if (run.exit_event && WaitForSingleObject(run.exit_event, 0) == WAIT_OBJECT_0) {
+    if (ToldToExit(run)) {
       run.record.Line("management", "no " + prefix);
       return WaitForExit(run, 0);
     }

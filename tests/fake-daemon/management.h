@@ -22,6 +22,9 @@ std::optional<std::uint16_t> ManagementPort(int argc, char** argv);
 // "--management-hold" among the arguments.
 bool ManagementHold(int argc, char** argv);
 
+// Set once "signal SIGTERM" came over the channel: the daemon ends as when its exit event fires.
+HANDLE ChannelSignal();
+
 // "#fake management [silent|quiet|decoy|squatter]": asks for the password; then listens and says so, or
 // (silent) never listens, or (quiet) listens without saying so, as the daemon below verb 3, or (decoy)
 // first lets another process take the port, so that the listener fails as the daemon's does, or (squatter)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_questions.h"
 #include "flood.h"
 #include "management.h"
 
@@ -41,7 +42,14 @@ std::optional<int> Stderr(const std::string& argument, Run&) {
   return std::nullopt;
 }
 
+// How long a prompt of a run whose output goes nowhere waits for its answer over the channel.
+constexpr DWORD kChannelAnswerMs = 120000;
+
 std::optional<int> Prompt(const std::string& argument, Run& run) {
+  if (run.message_channel) {
+    if (auto answer = AskOverChannel(argument, kChannelAnswerMs, run)) run.record.Line("answer", *answer);
+    return std::nullopt;
+  }
   WriteOut(argument);
   if (auto line = run.input.ReadLine()) run.record.Line("answer", *line);
   if (run.input.closed()) run.record.Line("stdin", "closed");
@@ -49,6 +57,10 @@ std::optional<int> Prompt(const std::string& argument, Run& run) {
 }
 
 std::optional<int> PromptRaw(const std::string& argument, Run& run) {
+  if (run.message_channel) {
+    if (auto answer = AskOverChannel(argument, kChannelAnswerMs, run)) run.record.Line("answer", Visible(*answer));
+    return std::nullopt;
+  }
   WriteOut(argument);
   std::string burst = run.input.ReadBurst(kBurstQuietMs);
   if (!burst.empty()) run.record.Line("answer", Visible(burst));
@@ -62,6 +74,12 @@ std::optional<int> Ask(const std::string& argument, Run& run) {
   const size_t blank = argument.find(' ');
   auto ms = ParseCount(argument.substr(0, blank));
   if (!ms || blank == std::string::npos) return BadArgument("ask", argument, run);
+  if (run.message_channel) {
+    // A channel answer has no line end: it is recorded as it came, or as nothing when it did not.
+    const auto answer = AskOverChannel(argument.substr(blank + 1), static_cast<DWORD>(*ms), run);
+    run.record.Line(answer ? "received" : "received-timeout", Escaped(answer.value_or("")));
+    return std::nullopt;
+  }
   WriteOut(argument.substr(blank + 1));
   bool timed_out = false;
   const std::string bytes = run.input.ReadThroughLineFeed(static_cast<DWORD>(*ms), timed_out);
@@ -143,19 +161,25 @@ const std::map<std::string, Step>& Steps() {
 }  // namespace
 
 std::optional<int> WaitForExit(Run& run, DWORD ms) {
-  if (!run.exit_event) {
-    Sleep(ms);
-    return std::nullopt;
-  }
-  DWORD result = WaitForSingleObject(run.exit_event, ms);
+  HANDLE handles[2] = {ChannelSignal(), run.exit_event};
+  const DWORD count = run.exit_event ? 2 : 1;
+  const DWORD result = WaitForMultipleObjects(count, handles, FALSE, ms);
   if (result == WAIT_TIMEOUT) return std::nullopt;
-  if (result != WAIT_OBJECT_0) {
+  if (result == WAIT_OBJECT_0) {
+    run.record.Line("management", "signal SIGTERM");
+  } else if (result == WAIT_OBJECT_0 + 1) {
+    run.record.Line("event", "signalled");
+  } else {
     run.record.Line("event", "wait failed");
     return 1;
   }
-  run.record.Line("event", "signalled");
   WriteOut("SIGTERM[hard,] received, process exiting\r\n");
   return 0;
+}
+
+bool ToldToExit(const Run& run) {
+  if (WaitForSingleObject(ChannelSignal(), 0) == WAIT_OBJECT_0) return true;
+  return run.exit_event && WaitForSingleObject(run.exit_event, 0) == WAIT_OBJECT_0;
 }
 
 int WaitUntilTold(Run& run) { return WaitForExit(run, INFINITE).value_or(1); }
