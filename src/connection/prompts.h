@@ -49,6 +49,11 @@ class PromptSession {
   using ChannelSend = std::function<bool(std::string_view)>;
   void AnswerChannelRequest(const ChannelRequest& request, const ChannelSend& send);
 
+  // The daemon's reply to a command over the channel ("SUCCESS: ..." or "ERROR: ..."). The daemon takes a
+  // password only after it has answered the user name sent before it (written together, the second
+  // command is lost), so the password waits for that reply.
+  void TakeChannelReply(std::string_view reply, const ChannelSend& send);
+
   // Answered questions so far: each begins a new attempt for the failure count.
   unsigned Attempt() const { return answered_; }
 
@@ -60,6 +65,9 @@ class PromptSession {
   // the dialog asked them.
   bool ObtainCredentials(Credentials& credentials, const std::optional<StaticChallenge>& challenge);
   void ChannelCredentials(const ChannelRequest& request, const ChannelSend& send);
+  // Sends the user name; the password is held until the daemon has taken it.
+  void SendCredentials(const std::string& type, std::string_view username, win::SecretText& password,
+                       const ChannelSend& send);
   void ChannelDynamicAnswer(const ChannelRequest::Dynamic& dynamic, const ChannelRequest& request,
                             const ChannelSend& send);
   void AnswerUsername();
@@ -83,6 +91,7 @@ class PromptSession {
   SignInOptions signIn_;
   std::optional<DynamicChallenge> dynamic_;
   std::optional<ChannelRequest::Dynamic> channelDynamic_;  // the server's question after a refusal
+  std::string channelPasswordType_;  // the type whose password (in heldPassword_) waits for the user name's reply
   win::SecretText heldPassword_;
   win::SecretText heldChallengeAnswer_;
   win::SecretText heldPassphrase_;  // the pass phrase given last, until the key refuses it

@@ -8,6 +8,7 @@
 #include "prompts.h"
 #include "remembered_answers.h"
 #include "run_handles.h"
+#include "text.h"
 
 namespace corvix {
 
@@ -127,9 +128,34 @@ void PromptSession::ChannelCredentials(const ChannelRequest& request, const Chan
     answered = last_ == PromptOutcome::Answered;
   }
   if (!answered) return;
-  const bool sent = SendCommand(send, "username", request.type, credentials.username.view()) &&
-                    SendCommand(send, "password", request.type, credentials.password.view());
-  if (!sent && !StopRequested()) ShowMessageById(1525);
+  SendCredentials(request.type, credentials.username.view(), credentials.password, send);
+}
+
+void PromptSession::SendCredentials(const std::string& type, std::string_view username, SecretText& password,
+                                    const ChannelSend& send) {
+  heldPassword_.MoveFrom(password);
+  channelPasswordType_ = type;
+  if (!SendCommand(send, "username", type, username)) {
+    heldPassword_.Wipe();
+    channelPasswordType_.clear();
+    if (!StopRequested()) ShowMessageById(1525);
+  }
+}
+
+void PromptSession::TakeChannelReply(std::string_view reply, const ChannelSend& send) {
+  if (channelPasswordType_.empty()) return;
+  const std::string taken = "SUCCESS: '" + channelPasswordType_ + "' username entered";
+  if (StartsWith(reply, taken)) {
+    SecretText password;
+    password.MoveFrom(heldPassword_);
+    const bool sent = SendCommand(send, "password", channelPasswordType_, password.view());
+    channelPasswordType_.clear();
+    if (!sent && !StopRequested()) ShowMessageById(1525);
+  } else if (StartsWith(reply, "ERROR:")) {
+    // The user name was not taken: its password is of no use.
+    heldPassword_.Wipe();
+    channelPasswordType_.clear();
+  }
 }
 
 // After a refusal the server asked its own question: the user name is the one it names, the password field
@@ -143,9 +169,7 @@ void PromptSession::ChannelDynamicAnswer(const ChannelRequest::Dynamic& dynamic,
   SecretText field;
   const std::size_t length = DynamicChallengeResponseLength(dynamic.state, answer.view());
   WriteDynamicChallengeResponse(dynamic.state, answer.view(), field.Extend(length));
-  const bool sent = SendCommand(send, "username", request.type, dynamic.username) &&
-                    SendCommand(send, "password", request.type, field.view());
-  if (!sent && !StopRequested()) ShowMessageById(1525);
+  SendCredentials(request.type, dynamic.username, field, send);
 }
 
 }  // namespace corvix

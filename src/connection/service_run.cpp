@@ -243,6 +243,11 @@ void ServiceConversation::Dispatch(std::string_view line) {
     output_.Take(text, true);
     return;
   }
+  // The daemon's reply to an answer: a password held back until the user name was taken goes now.
+  if (StartsWith(line, "SUCCESS:") || StartsWith(line, "ERROR:")) {
+    prompts_.TakeChannelReply(line, [this](std::string_view text) { return Send(text); });
+    return;
+  }
   if (const std::optional<ChannelRequest> request = ParseChannelRequest(line)) {
     prompts_.AnswerChannelRequest(*request, [this](std::string_view text) { return Send(text); });
     return;
@@ -276,6 +281,8 @@ ServiceConversation::Outcome ServiceConversation::Converse() {
   ChannelSignOn::Step step = signOn_.Current();
   std::vector<std::string> lines;
   for (;;) {
+    // The service let go while the daemon runs: the run ends as the daemon's own end would.
+    if (watch_.Ended() && stoppedAt_ == 0 && !DaemonEnded()) EndDaemon();
     std::array<HANDLE, 4> events{readable_.get(), process_};
     DWORD count = 2;
     if (const HANDLE word = watch_.Event()) events[count++] = word;
@@ -384,6 +391,8 @@ void ServiceConversation::AwaitEnd() {
 }
 
 void ServiceConversation::Run() {
+  // A service that let the run go before its daemon was followed at all.
+  if (watch_.Ended()) TakeServiceWord();
   const WinsockUse winsock;
   if (winsock.ok()) {
     for (int attempt = 0; attempt < kAttempts && !DaemonEnded() && WaitForSingleObject(exit_, 0) != WAIT_OBJECT_0;
