@@ -1,6 +1,7 @@
 #include "service_run.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ constexpr DWORD kSigtermAfterMs = 3000;
 constexpr DWORD kTerminateAfterMs = 10000;
 // After the daemon's end: its last lines and the service's word on it.
 constexpr DWORD kLastWordsMs = 1000;
-constexpr std::size_t kReceiveChunk = 4096;
+constexpr std::size_t kReceiveChunk = 16 * 1024;
 // The channel's lines carry the daemon's log: room for its longest line and the notice's prefix.
 constexpr std::size_t kLongestChannelLine = kMaxWholeLine + 64;
 // Once the daemon waits: its log as it comes and all of it so far (in that order the daemon answers: the
@@ -79,13 +80,26 @@ void Wipe(std::u16string& text) {
   text.clear();
 }
 
-// A line the program writes into the run's log in the daemon's own form.
-std::string StampedLine(std::uint64_t unixTime, std::string_view text) {
-  const double local = LocalFromUtcOleDate(OleDateFromUnixTime(unixTime));
-  std::string line = DaemonTimeStamp(CalendarFromOleDate(local));
-  line += text;
-  return line;
-}
+// The daemon's time stamps for its log lines. Lines come many to a second, and the system's conversion to
+// local time is slow (under Wine it reads the time zone each time): the last second's stamp is kept.
+class StampCache {
+ public:
+  std::string Line(std::uint64_t unixTime, std::string_view text) {
+    if (unixTime != time_ || stamp_.empty()) {
+      time_ = unixTime;
+      stamp_ = DaemonTimeStamp(CalendarFromOleDate(LocalFromUtcOleDate(OleDateFromUnixTime(unixTime))));
+    }
+    std::string line;
+    line.reserve(stamp_.size() + text.size());
+    line += stamp_;
+    line += text;
+    return line;
+  }
+
+ private:
+  std::uint64_t time_ = 0;
+  std::string stamp_;
+};
 
 std::string StampedNow(std::string_view text) {
   SYSTEMTIME now = {};
@@ -161,6 +175,8 @@ class ServiceConversation {
   ChannelSignOn signOn_;
   bool opened_ = false;       // the channel was open once
   bool logHistory_ = false;   // the daemon is sending its log so far
+  StampCache stamps_;
+  std::unique_ptr<char[]> buffer_{new char[kReceiveChunk]};  // what one read of the channel brings
   ULONGLONG stoppedAt_ = 0;   // when the exit event was seen set
   bool sigtermSent_ = false;
 };
@@ -233,13 +249,13 @@ void ServiceConversation::Dispatch(std::string_view line) {
     std::string notice = ">LOG:";
     notice += line;
     if (std::optional<ChannelLogLine> log = ParseChannelLogLine(notice)) {
-      std::string text = StampedLine(log->time, log->text);
+      std::string text = stamps_.Line(log->time, log->text);
       output_.Take(text, true);
       return;
     }
   }
   if (std::optional<ChannelLogLine> log = ParseChannelLogLine(line)) {
-    std::string text = StampedLine(log->time, log->text);
+    std::string text = stamps_.Line(log->time, log->text);
     output_.Take(text, true);
     return;
   }
@@ -314,12 +330,11 @@ ServiceConversation::Outcome ServiceConversation::Converse() {
     if (WSAEnumNetworkEvents(socket_.get(), readable_.get(), &happened) != 0) return Outcome::Lost;
     bool goOn = true;
     const bool open = [&] {
-      std::array<char, kReceiveChunk> buffer{};
       for (;;) {
-        const int received = recv(socket_.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+        const int received = recv(socket_.get(), buffer_.get(), static_cast<int>(kReceiveChunk), 0);
         if (received == 0) return false;
         if (received < 0) return WSAGetLastError() == WSAEWOULDBLOCK;
-        splitter_.Add(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
+        splitter_.Add(std::string_view(buffer_.get(), static_cast<std::size_t>(received)),
                       [&](std::string_view line) {
                         if (signOn_.Current() != ChannelSignOn::Step::Open) {
                           goOn = goOn && Act(signOn_.TakeLine(line));
@@ -370,10 +385,9 @@ void ServiceConversation::AwaitEnd() {
   std::vector<std::string> lines;
   bool open = opened_ && socket_.get() != INVALID_SOCKET;
   while (open) {
-    std::array<char, kReceiveChunk> buffer{};
-    const int received = recv(socket_.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+    const int received = recv(socket_.get(), buffer_.get(), static_cast<int>(kReceiveChunk), 0);
     if (received > 0) {
-      splitter_.Add(std::string_view(buffer.data(), static_cast<std::size_t>(received)),
+      splitter_.Add(std::string_view(buffer_.get(), static_cast<std::size_t>(received)),
                     [&](std::string_view line) { lines.emplace_back(line); });
       TakeLines(lines);
       continue;
