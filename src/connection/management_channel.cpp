@@ -9,6 +9,7 @@
 #include "base64.h"
 #include "channel_session.h"
 #include "channel_sign_on.h"
+#include "channel_waits.h"
 #include "connection_stop.h"
 #include "globals.h"
 #include "loopback_socket.h"
@@ -27,17 +28,7 @@ namespace {
 
 constexpr std::size_t kPasswordBytes = 24;
 constexpr std::size_t kReceiveChunk = 4096;
-// The daemon listens a moment after it read its password; until then a connection is refused at once, and
-// is tried again after a pause that doubles, up to this long after the channel began.
-constexpr DWORD kListenWaitMs = 10000;
-constexpr DWORD kFirstConnectPauseMs = 25;
-constexpr DWORD kLongestConnectPauseMs = 400;
-constexpr DWORD kConnectWaitMs = 2000;
-// The daemon asks for the password as it accepts, and answers it at once: far less than this.
-constexpr DWORD kAnswerWaitMs = 3000;
-// Attempts to open the channel before the run goes on without one, and the pause between two.
-constexpr int kAttempts = 3;
-constexpr DWORD kRetryPauseMs = 500;
+using namespace channel_waits;
 // What the channel asks for once the daemon said that it waits, in one write: the counters every two
 // seconds (often enough for the window's rates, and half the wake-ups of every second at rest), state
 // changes as they come, the state reached so far, no hold at the daemon's later restarts (a channel gone by

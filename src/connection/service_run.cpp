@@ -9,6 +9,7 @@
 #include "channel_requests.h"
 #include "channel_session.h"
 #include "channel_sign_on.h"
+#include "channel_waits.h"
 #include "connection_hooks.h"
 #include "daemon_launch.h"
 #include "daemon_message.h"
@@ -38,15 +39,7 @@ namespace {
 
 // The service answers at once once it runs; a service that keeps the run waiting longer is not working.
 constexpr DWORD kServiceAnswerMs = 10000;
-// The daemon listens once it has read its input: until then a connection is refused, and tried again after
-// a pause that doubles, up to this long.
-constexpr DWORD kListenWaitMs = 10000;
-constexpr DWORD kFirstConnectPauseMs = 25;
-constexpr DWORD kLongestConnectPauseMs = 400;
-constexpr DWORD kConnectWaitMs = 2000;
-constexpr DWORD kAnswerWaitMs = 3000;
-constexpr int kAttempts = 3;
-constexpr DWORD kRetryPauseMs = 500;
+using namespace channel_waits;
 // After a stop the exit event comes first; a daemon still there then gets the channel's SIGTERM, and at the
 // very last is ended.
 constexpr DWORD kSigtermAfterMs = 3000;
