@@ -44,13 +44,14 @@ TEST_F(StartupTest, FirstStartWritesEveryDefaultAndConnectsTheFirstConfiguration
       {"show_script_window", "1"},
       {"disconnect_on_suspend", "1"},
       {"enable_auto_connect", "1"},
+      {"daemon_start", "auto"},
       {"passphrase_attempts", "3"},
       {"connectscript_timeout", "15"},
       {"disconnectscript_timeout", "10"},
       {"preconnectscript_timeout", "10"},
       {"stall_seconds", "30"},
   };
-  ASSERT_EQ(defaults.size(), 23u);
+  ASSERT_EQ(defaults.size(), 24u);
   EXPECT_EQ(ReadSettingsValues(), defaults);
 
   // Auto-connect is on by default: the first configuration, and only it, is started.
@@ -86,7 +87,8 @@ const std::string kUsageText =
     "passphrase attempts to allow.\n--connectscript_timeout\t: Time to wait for connect script to finish.\n"
     "--disconnectscript_timeout\t: Time to wait for disconnect script to finish.\n--preconnectscript_timeout\t: "
     "Time to wait for preconnect script to finish.\n--stall_seconds\t\t: Seconds without data received before a "
-    "connection shows as stalled (0=Off).\n"
+    "connection shows as stalled (0=Off).\n--daemon_start\t\t: auto=Through the daemon's interactive service when "
+    "it answers, service=Only through it, direct=Start the daemon itself.\n"
     "\nControl the running CorVix GUI:\n--command verb [cnn]\t: connect cnn, disconnect cnn, reconnect cnn, "
     "disconnect_all,\n\t\t\t   status cnn (prints its state) or exit.\n";
 

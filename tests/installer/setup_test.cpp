@@ -438,6 +438,7 @@ TEST_F(SetupTest, SilentInstallWritesTheDefaultsSoAUserWhoCannotWriteTheKeyStart
       "show_script_window",
       "disconnect_on_suspend",
       "enable_auto_connect",
+      "daemon_start",
       "passphrase_attempts",
       "connectscript_timeout",
       "disconnectscript_timeout",
