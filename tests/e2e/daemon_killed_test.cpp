@@ -73,13 +73,13 @@ TEST_F(DaemonKilledTest, IsReportedAndTheRunLeavesNothingBehind) {
     ASSERT_TRUE(WaitUntil([&] { return CountDaemonsUnder(install_.Folder()) == 0; }));
     ASSERT_TRUE(WaitForMainThreadThroughAboutBox());
     const Resources atEnd = ResourcesOf(program_->Process());
-    std::cout << c.name << ": after " << kSettledCycle << " kills " << afterFirst << "; after " << kCycles << " kills and a connect "
-              << atEnd << std::endl;
-    EXPECT_LE(atEnd.handles, afterFirst.handles + kMargin);
-    // The first tunnel up draws objects the kills never needed (the green icon, the balloon), so GDI
-    // objects are compared across the kills alone.
+    std::cout << c.name << ": after " << kSettledCycle << " kills " << afterFirst << "; after " << kCycles << " kills "
+              << afterKills << "; after a connect " << atEnd << std::endl;
+    // The first tunnel up makes objects the kills never needed (the green icon, the balloon, the
+    // channel's socket layer), so what the kills leave is compared across the kills alone.
+    EXPECT_LE(afterKills.handles, afterFirst.handles + kMargin) << afterKills;
     EXPECT_LE(afterKills.gdiObjects, afterFirst.gdiObjects + kMargin) << afterKills;
-    EXPECT_LE(atEnd.userObjects, afterFirst.userObjects + kMargin);
+    EXPECT_LE(afterKills.userObjects, afterFirst.userObjects + kMargin) << afterKills;
     EXPECT_EQ(install_.RecordValues("a.ovpn", "cmdline").size(), runsBefore + kCycles + 1);
     EXPECT_TRUE(boxes_.OpenBoxes().empty());
   }
