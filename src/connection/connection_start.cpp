@@ -148,7 +148,7 @@ bool LaunchDaemon(int index, RunId run, UniqueHandle& exitEvent) {
   std::string commandLine =
       ComposeDaemonCommandLine(older, record.exit_event_name, record.config_file, signIn + management + *proxy);
   DaemonPipes pipes;
-  if (!CreateDaemonPipes(pipes, true, PipeMessages{1213})) return false;
+  if (!CreateDaemonPipes(pipes, true, PipeMessages{1213}, OutputReads::Overlapped)) return false;
   STARTUPINFOA startup = DaemonStartupInfo(pipes);
   RunPreConnectScript(index);
   // The program may have begun to end while the question or the script kept this start waiting.

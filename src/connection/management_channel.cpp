@@ -86,6 +86,20 @@ bool ReadAvailable(SOCKET socket, Take&& take) {
 
 }  // namespace
 
+struct ManagementChannel::Connection {
+  Connection(ManagementChannel& channel, RunTicket ticket, UniqueSocket connected, HANDLE dialogStop, HANDLE address)
+      : socket(std::move(connected)),
+        session(
+            channel, ticket, [this](std::string_view text) { return SendAll(socket.get(), text); }, dialogStop,
+            address) {}
+
+  UniqueSocket socket;
+  ChannelSignOn signOn;
+  ChannelSignOn::Step step = ChannelSignOn::Step::AwaitQuestion;
+  ChannelLineSplitter splitter;
+  ChannelSession session;
+};
+
 ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : ticket_(ticket), port_(port) {
   ConnectionRecord& record = RecordOf(ticket.index);
   record.traffic.Begin();
@@ -97,169 +111,201 @@ ManagementChannel::ManagementChannel(RunTicket ticket, std::uint16_t port) : tic
   }
   if (port_ == 0) return;
   MakeChannelPassword(password_);
-  stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   address_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (password_.view().empty() || !stop_ || !address_) port_ = 0;
+  if (password_.view().empty() || !address_) port_ = 0;
 }
 
 ManagementChannel::~ManagementChannel() {
-  if (thread_) {
-    SetEvent(stop_.get());
-    WaitForSingleObject(thread_.get(), INFINITE);
-  }
+  connection_.reset();
   RecordOf(ticket_.index).traffic.Close();
   ShowTraffic(ticket_.index);
 }
 
 void ManagementChannel::Open() {
-  if (port_ == 0 || thread_) return;
-  // As much stack as the run's other threads: it may show a dialog.
-  constexpr SIZE_T kStack = 256 * 1024;
-  thread_.reset(CreateThread(nullptr, kStack, ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (port_ == 0 || phase_ != Phase::Idle) return;
+  winsock_ = std::make_unique<WinsockUse>();
   // The daemon would wait for a release that never comes.
-  if (!thread_) GiveUp();
+  if (!winsock_->ok()) return GiveUp();
+  // A daemon that does not listen by then never will: the attempts share this wait.
+  listenDeadline_ = GetTickCount64() + kListenWaitMs;
+  BeginAttempt();
 }
 
 void ManagementChannel::TakeSignInPage(PageSource source, const std::string& url) {
-  bool fresh = false;
-  {
-    const std::lock_guard lock(pagesLock_);
-    fresh = pages_.Take(source, url);
-  }
-  if (fresh) OpenSignInPage(ticket_.index, url);
+  if (pages_.Take(source, url)) OpenSignInPage(ticket_.index, url);
 }
 
-bool ManagementChannel::WaitForAddress(DWORD ms) const {
-  if (!thread_) return false;
-  std::array<HANDLE, 3> events{address_.get()};
-  DWORD count = 1;
-  for (void* handle : {RecordOf(ticket_.index).exit_event.load(), RecordOf(ticket_.index).process.load()}) {
-    if (handle) events[count++] = static_cast<HANDLE>(handle);
-  }
-  return WaitForMultipleObjects(count, events.data(), FALSE, ms) == WAIT_OBJECT_0;
-}
-
-DWORD WINAPI ManagementChannel::ThreadMain(void* self) {
-  auto* channel = static_cast<ManagementChannel*>(self);
-  channel->Run();
-  // Closed or dropped: the run goes on, and its window stops showing traffic.
-  RecordOf(channel->ticket_.index).traffic.Close();
-  ShowTraffic(channel->ticket_.index);
-  return 0;
-}
-
-bool ManagementChannel::Pause(DWORD ms) const { return WaitForSingleObject(stop_.get(), ms) == WAIT_TIMEOUT; }
-
-bool ManagementChannel::Stopped() const { return !Pause(0); }
-
-void ManagementChannel::Run() {
-  const WinsockUse winsock;
-  if (winsock.ok()) {
-    const std::uint64_t listenDeadline = GetTickCount64() + kListenWaitMs;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      if (attempt > 0 && !Pause(kRetryPauseMs)) return;
-      const Outcome outcome = Attempt(listenDeadline);
-      if (outcome != Outcome::Failed) return;
-    }
-  }
-  if (!Stopped()) GiveUp();
-}
-
-// Connects once the daemon listens, then opens the channel over that connection.
-ManagementChannel::Outcome ManagementChannel::Attempt(std::uint64_t listenDeadline) {
-  DWORD pause = kFirstConnectPauseMs;
+bool ManagementChannel::WaitForAddress(DWORD ms) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Over) return false;
+  const ConnectionRecord& record = RecordOf(ticket_.index);
+  const ULONGLONG until = GetTickCount64() + ms;
   for (;;) {
-    // A port another program listens on is never connected to where the system names the owner.
-    if (OwnerOfLoopbackListener(port_, DaemonProcessId(ticket_.index)) == ListenerOwner::Another) {
-      return Outcome::Failed;
+    if (WaitForSingleObject(address_.get(), 0) == WAIT_OBJECT_0) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until || phase_ == Phase::Over) return false;
+    std::array<HANDLE, 3> events{};
+    DWORD count = 0;
+    for (void* handle : {record.exit_event.load(), record.process.load()}) {
+      if (handle) events[count++] = static_cast<HANDLE>(handle);
     }
-    UniqueSocket socket;
-    switch (ConnectLoopback(port_, stop_.get(), kConnectWaitMs, socket)) {
-      case ConnectResult::Connected:
-        return Converse(socket.get());
-      case ConnectResult::Stopped:
-        return Outcome::Stopped;
-      case ConnectResult::Failed:
-        break;
-    }
-    if (GetTickCount64() >= listenDeadline) return Outcome::Failed;
-    if (!Pause(pause)) return Outcome::Stopped;
-    pause = std::min(pause * 2, kLongestConnectPauseMs);
+    const DWORD stops = count;
+    if (event_) events[count++] = event_.get();
+    const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, WaitMs()));
+    const DWORD woken = WaitForMultipleObjects(count, events.data(), FALSE, wait);
+    if (woken < WAIT_OBJECT_0 + stops) return false;
+    Serve();
   }
 }
 
-ManagementChannel::Outcome ManagementChannel::Converse(UINT_PTR socket) {
+DWORD ManagementChannel::WaitMs() const {
+  if (phase_ == Phase::Idle || phase_ == Phase::Open || phase_ == Phase::Over) return INFINITE;
+  const ULONGLONG now = GetTickCount64();
+  return now < deadline_ ? static_cast<DWORD>(std::min<ULONGLONG>(deadline_ - now, INFINITE - 1)) : 0;
+}
+
+void ManagementChannel::Serve() {
+  const bool signalled = event_ && WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0;
+  const bool late = GetTickCount64() >= deadline_;
+  switch (phase_) {
+    case Phase::Idle:
+    case Phase::Over:
+      return;
+    case Phase::Pausing:
+      if (!late) return;
+      if (retry_) return BeginAttempt();
+      return TryConnect();
+    case Phase::Connecting:
+      if (signalled) return Connected();
+      if (late) ConnectFailed();
+      return;
+    case Phase::SigningOn:
+    case Phase::Open:
+      if (signalled && !ReadNotices()) {
+        // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
+        if (phase_ == Phase::Open) return Close();
+        return AttemptFailed();
+      }
+      if (phase_ == Phase::SigningOn && GetTickCount64() >= deadline_ && !Act(connection_->signOn.TimeUp())) {
+        return AttemptFailed();
+      }
+      return;
+  }
+}
+
+// An attempt connects once the daemon listens, pausing between tries, and then signs on.
+void ManagementChannel::BeginAttempt() {
+  pause_ = kFirstConnectPauseMs;
+  TryConnect();
+}
+
+void ManagementChannel::TryConnect() {
+  connection_.reset();
+  event_.reset();
+  // A port another program listens on is never connected to where the system names the owner.
+  if (OwnerOfLoopbackListener(port_, DaemonProcessId(ticket_.index)) == ListenerOwner::Another) {
+    return AttemptFailed();
+  }
+  if (!BeginLoopbackConnect(port_, attemptSocket_, event_)) return ConnectFailed();
+  phase_ = Phase::Connecting;
+  deadline_ = GetTickCount64() + kConnectWaitMs;
+}
+
+void ManagementChannel::ConnectFailed() {
+  attemptSocket_.reset();
+  event_.reset();
+  const ULONGLONG now = GetTickCount64();
+  if (now >= listenDeadline_) return AttemptFailed();
+  PauseUntil(now + pause_, false);
+  pause_ = std::min(pause_ * 2, kLongestConnectPauseMs);
+}
+
+void ManagementChannel::AttemptFailed() {
+  connection_.reset();
+  attemptSocket_.reset();
+  event_.reset();
+  if (++attempt_ >= kAttempts) return GiveUp();
+  PauseUntil(GetTickCount64() + kRetryPauseMs, true);
+}
+
+void ManagementChannel::PauseUntil(ULONGLONG deadline, bool retry) {
+  phase_ = Phase::Pausing;
+  deadline_ = deadline;
+  retry_ = retry;
+}
+
+void ManagementChannel::Connected() {
+  UniqueSocket socket;
+  if (FinishLoopbackConnect(attemptSocket_, event_.get(), socket) != ConnectResult::Connected) {
+    return ConnectFailed();
+  }
+  event_.reset();
   // The password goes only to the daemon's own end of the connection. A system that names no owners (Wine)
   // tells nothing here; one that names another process, or lists no such connection, ends the attempt.
-  const PeerOwner owner = OwnerOfLoopbackPeer(port_, socket, DaemonProcessId(ticket_.index));
-  if (owner == PeerOwner::Another || owner == PeerOwner::Missing) return Outcome::Failed;
-  const win::UniqueHandle readable(WSACreateEvent());
-  if (!readable || WSAEventSelect(socket, readable.get(), FD_READ | FD_CLOSE) != 0) return Outcome::Failed;
+  const PeerOwner owner = OwnerOfLoopbackPeer(port_, socket.get(), DaemonProcessId(ticket_.index));
+  if (owner == PeerOwner::Another || owner == PeerOwner::Missing) return AttemptFailed();
+  event_.reset(WSACreateEvent());
+  if (!event_ || WSAEventSelect(socket.get(), event_.get(), FD_READ | FD_CLOSE) != 0) return AttemptFailed();
+  // A question's dialog closes once the daemon has ended (a stop ends it through its exit event).
+  const HANDLE daemon = static_cast<HANDLE>(RecordOf(ticket_.index).process.load());
+  connection_ = std::make_unique<Connection>(*this, ticket_, std::move(socket), daemon, address_.get());
+  phase_ = Phase::SigningOn;
+  deadline_ = GetTickCount64() + kAnswerWaitMs;
+}
 
-  ConnectionRecord& record = RecordOf(ticket_.index);
-  ChannelSignOn signOn;
-  ChannelSession session(*this, ticket_, [socket](std::string_view text) { return SendAll(socket, text); }, stop_.get(),
-                         address_.get());
-  ChannelLineSplitter splitter;
-  ChannelSignOn::Step step = signOn.Current();
-  std::uint64_t stepDeadline = GetTickCount64() + kAnswerWaitMs;
-  // Carries out what the sign-on asks for; false when the attempt is over.
-  const auto act = [&](ChannelSignOn::Action action) {
-    // Each step has its own time to wait.
-    if (signOn.Current() != step) {
-      step = signOn.Current();
-      stepDeadline = GetTickCount64() + kAnswerWaitMs;
-    }
-    switch (action) {
-      case ChannelSignOn::Action::None:
-        return true;
-      case ChannelSignOn::Action::SendPassword:
-        return SendLine(socket, password_.view());
-      case ChannelSignOn::Action::Subscribe:
-        record.traffic.Open();
-        return SendAll(socket, kSubscriptions);
-      case ChannelSignOn::Action::GiveUp:
-        return false;
-    }
-    return false;
-  };
-  const auto take = [&](std::string_view line) {
-    if (signOn.Current() == ChannelSignOn::Step::Open) return session.Line(line);
-    return act(signOn.TakeLine(line));
-  };
-  // Before the release a lost channel is a failed attempt: the daemon still waits and takes another.
-  const auto ended = [&] { return signOn.Current() == ChannelSignOn::Step::Open ? Outcome::Closed : Outcome::Failed; };
-
-  const HANDLE events[] = {stop_.get(), readable.get()};
-  for (;;) {
-    DWORD wait = INFINITE;
-    if (signOn.Current() != ChannelSignOn::Step::Open) {
-      const std::uint64_t now = GetTickCount64();
-      wait = now < stepDeadline ? static_cast<DWORD>(stepDeadline - now) : 0;
-    }
-    const DWORD woken = WaitForMultipleObjects(2, events, FALSE, wait);
-    if (woken == WAIT_OBJECT_0) return Outcome::Stopped;
-    if (woken == WAIT_TIMEOUT) {
-      if (!act(signOn.TimeUp())) return ended();
-      continue;
-    }
-    WSANETWORKEVENTS happened = {};
-    if (woken != WAIT_OBJECT_0 + 1 || WSAEnumNetworkEvents(socket, readable.get(), &happened) != 0) return ended();
-    bool goOn = true;
-    const bool open = ReadAvailable(socket, [&](std::string_view bytes) {
-      splitter.Add(bytes, [&](std::string_view line) { goOn = goOn && take(line); });
-      return goOn;
-    });
-    if (!goOn) return Stopped() ? Outcome::Stopped : ended();
-    if (!open) return ended();
-    // The daemon's question has no line end.
-    if (!act(signOn.TakePending(splitter.Pending()))) return ended();
+bool ManagementChannel::Act(ChannelSignOn::Action action) {
+  Connection& connection = *connection_;
+  // Each step has its own time to wait.
+  if (connection.signOn.Current() != connection.step) {
+    connection.step = connection.signOn.Current();
+    deadline_ = GetTickCount64() + kAnswerWaitMs;
   }
+  switch (action) {
+    case ChannelSignOn::Action::None:
+      return true;
+    case ChannelSignOn::Action::SendPassword:
+      return SendLine(connection.socket.get(), password_.view());
+    case ChannelSignOn::Action::Subscribe:
+      phase_ = Phase::Open;
+      RecordOf(ticket_.index).traffic.Open();
+      return SendAll(connection.socket.get(), kSubscriptions);
+    case ChannelSignOn::Action::GiveUp:
+      return false;
+  }
+  return false;
+}
+
+bool ManagementChannel::ReadNotices() {
+  Connection& connection = *connection_;
+  WSANETWORKEVENTS happened = {};
+  if (WSAEnumNetworkEvents(connection.socket.get(), event_.get(), &happened) != 0) return false;
+  const auto take = [&](std::string_view line) {
+    if (connection.signOn.Current() == ChannelSignOn::Step::Open) return connection.session.Line(line);
+    return Act(connection.signOn.TakeLine(line));
+  };
+  bool goOn = true;
+  const bool open = ReadAvailable(connection.socket.get(), [&](std::string_view bytes) {
+    connection.splitter.Add(bytes, [&](std::string_view line) { goOn = goOn && take(line); });
+    return goOn;
+  });
+  if (!goOn || !open) return false;
+  // The daemon's question has no line end.
+  return connection.signOn.Current() == ChannelSignOn::Step::Open ||
+         Act(connection.signOn.TakePending(connection.splitter.Pending()));
+}
+
+// Closed or dropped: the run goes on, and its window stops showing traffic.
+void ManagementChannel::Close() {
+  connection_.reset();
+  event_.reset();
+  phase_ = Phase::Over;
+  RecordOf(ticket_.index).traffic.Close();
+  ShowTraffic(ticket_.index);
 }
 
 // The channel could not be opened: the window says so, and a run whose daemon still waits for the release
 // is started again without a channel.
 void ManagementChannel::GiveUp() {
+  phase_ = Phase::Over;
   ConnectionRecord& record = RecordOf(ticket_.index);
   record.traffic.MarkUnavailable();
   ShowTraffic(ticket_.index);

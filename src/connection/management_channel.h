@@ -6,16 +6,21 @@
 // daemon asks. Over it come the run's byte counters, the tunnel's addresses, a sign-in page and a server's
 // question while it holds the sign-in pending; the user's own secrets never go over it.
 //
+// The channel has no thread of its own: the run's thread serves it while it waits for the daemon's output
+// (Event, WaitMs and Serve), so a run costs one thread however many ways its daemon talks.
+//
 // The channel is never the reason a run stalls: every wait is bounded, and a channel that cannot be opened
 // after a few attempts is reported in the run's window while the run is started again without one (its
 // daemon, still waiting for the release, has done nothing yet).
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "channel_sign_on.h"
+#include "loopback_socket.h"
 #include "run_threads.h"
 #include "secret_text.h"
 #include "sign_in_pushes.h"
@@ -27,11 +32,11 @@ namespace corvix {
 // input and the channel. Left empty when the system gives no random bytes.
 void MakeChannelPassword(win::SecretText& password);
 
+class ChannelSession;
 class ManagementChannel {
  public:
   // `port` 0: the run has no channel, and nothing here does anything but pass sign-in pages on.
   ManagementChannel(RunTicket ticket, std::uint16_t port);
-  // Ends the channel's thread (a question it shows is closed) and waits for it.
   ~ManagementChannel();
   ManagementChannel(const ManagementChannel&) = delete;
   ManagementChannel& operator=(const ManagementChannel&) = delete;
@@ -39,40 +44,63 @@ class ManagementChannel {
   bool Enabled() const { return port_ != 0; }
   // The answer to the daemon's question for the channel's password.
   std::string_view Password() const { return password_.view(); }
-  // The daemon has its password (monitor thread): it listens next and waits for the channel, whose thread
-  // starts now. Only the first call does anything.
+  // The daemon has its password: it listens next and waits for the channel, which connects from now on.
+  // Only the first call does anything.
   void Open();
-  // A sign-in page the server pushed, from the channel or from the daemon's printed line (any thread).
-  // Each push is opened once, by whichever source brings it first.
+  // A sign-in page the server pushed, from the channel or from the daemon's printed line. Each push is
+  // opened once, by whichever source brings it first.
   void TakeSignInPage(PageSource source, const std::string& url);
-  // Waits at most `ms` for the channel to report a tunnel address; true when there is one. A stop of the run
-  // or the end of its daemon ends the wait as well: the monitor must read on.
-  bool WaitForAddress(DWORD ms) const;
+  // Serves the channel for at most `ms` until it reports a tunnel address; true when there is one. A stop
+  // of the run or the end of its daemon ends the wait as well: the daemon's output must be read on.
+  bool WaitForAddress(DWORD ms);
+
+  // For the run's thread, which waits on the daemon's output: the handle that is set when the channel has
+  // something to do (null when it waits for time alone or is over), at most how long until it must be
+  // served anyway (INFINITE when never), and the serving, after either. Serving never blocks but for a
+  // question the server asks, whose dialog closes with the daemon.
+  HANDLE Event() const { return event_.get(); }
+  DWORD WaitMs() const;
+  void Serve();
 
  private:
-  enum class Outcome {
-    Stopped,  // the run is over
-    Failed,   // this attempt did not open the channel; another may
-    Closed,   // the channel was open and has ended
+  struct Connection;  // one connection to the daemon and what goes over it
+
+  enum class Phase {
+    Idle,        // not opened, or no channel
+    Pausing,     // until deadline_: then connects (or begins a new attempt with `retry_`)
+    Connecting,  // a connection is being made, until deadline_ at most
+    SigningOn,   // the password and the subscriptions, each step until deadline_ at most
+    Open,        // the daemon's notices, as they come
+    Over,        // closed, or given up
   };
 
-  static DWORD WINAPI ThreadMain(void* self);
-  void Run();
-  Outcome Attempt(std::uint64_t listenDeadline);
-  // `socket`: the connected SOCKET (its type, without Winsock's header here).
-  Outcome Converse(UINT_PTR socket);
-  // Waits `ms`; false when the run ended meanwhile.
-  bool Pause(DWORD ms) const;
-  bool Stopped() const;
+  void BeginAttempt();
+  void TryConnect();
+  void ConnectFailed();
+  void AttemptFailed();
+  void Connected();
+  // Reads what the connection holds; false when this connection is over.
+  bool ReadNotices();
+  // Carries out what the sign-on asks for; false when the attempt is over.
+  bool Act(ChannelSignOn::Action action);
+  void Close();
+  void PauseUntil(ULONGLONG deadline, bool retry);
   void GiveUp();
 
   RunTicket ticket_;
   std::uint16_t port_;
   win::SecretText password_;
-  win::UniqueHandle stop_;
   win::UniqueHandle address_;
-  win::UniqueHandle thread_;
-  std::mutex pagesLock_;
+  Phase phase_ = Phase::Idle;
+  bool retry_ = false;
+  int attempt_ = 0;
+  ULONGLONG deadline_ = 0;
+  ULONGLONG listenDeadline_ = 0;
+  DWORD pause_ = 0;
+  std::unique_ptr<WinsockUse> winsock_;
+  std::unique_ptr<Connection> connection_;
+  UniqueSocket attemptSocket_;  // a connection being made
+  win::UniqueHandle event_;
   SignInPushes pages_;
 };
 

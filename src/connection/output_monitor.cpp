@@ -52,7 +52,7 @@ constexpr DWORD kChannelAddressWaitMs = 1000;
 
 using S = ConnectionState;
 
-void OnFirstConnect(RunTicket ticket, const ManagementChannel* channel) {
+void OnFirstConnect(RunTicket ticket, ManagementChannel* channel) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   // A stop that arrived before the connect step added its routes and timers wins: the run is going down.
@@ -92,7 +92,7 @@ void EnterReconnecting(RunTicket ticket) {
 
 // Carries out what the table decided for one event of the line.
 void Carry(RunTicket ticket, RunAction action, const ConnectingLineVerdict& verdict,
-           const ManagementChannel* channel = nullptr) {
+           ManagementChannel* channel = nullptr) {
   const int index = ticket.index;
   ConnectionRecord& record = RecordOf(index);
   switch (action) {
@@ -155,7 +155,7 @@ void RestartWithoutChannel(RunTicket ticket) {
 
 }  // namespace
 
-RunOutput::RunOutput(RunTicket ticket, const ManagementChannel* channel, PromptSession& prompts)
+RunOutput::RunOutput(RunTicket ticket, ManagementChannel* channel, PromptSession& prompts)
     : ticket_(ticket),
       channel_(channel),
       prompts_(prompts),
@@ -291,14 +291,14 @@ bool FinishRun(RunTicket ticket, HWND window, const std::string& serviceFailure)
   return false;
 }
 
-// Reads the daemon's output pipe until the daemon closes it.
-ReadResult ReadDaemonOutput(RunTicket ticket, RunOutput& output, PromptSession& prompts) {
+// Reads the daemon's output pipe until the daemon closes it, and serves the run's channel meanwhile.
+ReadResult ReadDaemonOutput(RunTicket ticket, RunOutput& output, PromptSession& prompts, ManagementChannel& channel) {
   ConnectionRecord& record = RecordOf(ticket.index);
   DaemonLineBuffer buffer;
   std::string line;
-  const HANDLE pipe = static_cast<HANDLE>(record.stdout_read.load());
+  RunOutputReader reader(static_cast<HANDLE>(record.stdout_read.load()), channel);
   ReadResult result;
-  while ((result = ReadDaemonLine(pipe, buffer, line, &prompts)) == ReadResult::Line) {
+  while ((result = reader.Next(buffer, line, &prompts)) == ReadResult::Line) {
     // The daemon went on past any prompt (a look first: a store on every line of a flood costs more).
     if (record.unanswered_prompt.load(std::memory_order_relaxed)) record.unanswered_prompt = false;
     if (line.empty()) continue;
@@ -324,12 +324,13 @@ void MonitorRun(RunTicket ticket) {
   ReadResult result = ReadResult::Closed;
   std::string serviceFailure;
   {
-    // A daemon the service started has its channel as its whole conversation, read by this same thread.
+    // One thread follows the run: the daemon's output and its channel, or for a daemon the service started,
+    // the channel that is its whole conversation.
     ManagementChannel channel(ticket, throughService ? 0 : record.management_port.load());
     PromptSession prompts(index, ticket.run, &channel);
     RunOutput output(ticket, &channel, prompts);
     result = throughService ? FollowServiceRun(ticket, output, prompts, channel, serviceFailure)
-                            : ReadDaemonOutput(ticket, output, prompts);
+                            : ReadDaemonOutput(ticket, output, prompts, channel);
     // The channel's question, if one is open, closes with the run.
     output.ForgetChannel();
     prompts.ForgetChannel();

@@ -1,5 +1,8 @@
 #include "read_daemon_line.h"
 
+#include <algorithm>
+
+#include "management_channel.h"
 #include "messages.h"
 #include "prompts.h"
 
@@ -22,36 +25,102 @@ bool PipeHoldsOutput(HANDLE pipe) {
 }
 
 // True when the pipe stays empty for kQuietMs.
-bool StaysQuiet(HANDLE pipe) {
+template <typename Pause>
+bool StaysQuiet(HANDLE pipe, Pause&& pause) {
   DWORD waited = 0;
   for (std::size_t poll = 0; waited < kQuietMs; poll += poll + 1 < std::size(kQuietPollsMs) ? 1 : 0) {
     if (PipeHoldsOutput(pipe)) return false;
-    Sleep(kQuietPollsMs[poll]);
+    pause(kQuietPollsMs[poll]);
     waited += kQuietPollsMs[poll];
   }
   return !PipeHoldsOutput(pipe);
 }
 
-}  // namespace
-
-ReadResult ReadDaemonLine(HANDLE pipe, DaemonLineBuffer& buffer, std::string& line, PromptSession* prompts) {
+template <typename Pause>
+ReadResult ReadLine(HANDLE pipe, DaemonLineBuffer& buffer, std::string& line, PromptSession* prompts,
+                    const ReadChunk& readPipe, Pause&& pause) {
   // Most calls find their line in what an earlier read brought.
   if (buffer.TakeLine(line)) return ReadResult::Line;
-  const auto readPipe = [pipe](char* into, std::size_t room, std::size_t& got) {
-    DWORD bytesRead = 0;
-    const BOOL ok = ReadFile(pipe, into, static_cast<DWORD>(room), &bytesRead, nullptr);
-    got = bytesRead;
-    if (ok && bytesRead > 0) return ReadResult::Line;
-    return !ok && GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::Closed : ReadResult::Failed;
-  };
-  const auto offer = [pipe, prompts](DaemonLineBuffer& unfinished) {
+  const auto offer = [pipe, prompts, &pause](DaemonLineBuffer& unfinished) {
     if (!prompts || prompts->Offer(unfinished, false) || unfinished.CarryOver().empty()) return;
     // Unfinished text the daemon says nothing more after is a question it waits on.
-    if (StaysQuiet(pipe)) prompts->Offer(unfinished, true);
+    if (StaysQuiet(pipe, pause)) prompts->Offer(unfinished, true);
   };
   const ReadResult result = ReadNextLine(buffer, line, readPipe, offer);
   if (result == ReadResult::Failed) ShowMessageById(1235);
   return result;
+}
+
+ReadResult ReadEnd(BOOL ok, DWORD bytesRead) {
+  if (ok && bytesRead > 0) return ReadResult::Line;
+  return !ok && GetLastError() == ERROR_BROKEN_PIPE ? ReadResult::Closed : ReadResult::Failed;
+}
+
+}  // namespace
+
+ReadResult ReadDaemonLine(HANDLE pipe, DaemonLineBuffer& buffer, std::string& line, PromptSession* prompts) {
+  const auto readPipe = [pipe](char* into, std::size_t room, std::size_t& got) {
+    DWORD bytesRead = 0;
+    const BOOL ok = ReadFile(pipe, into, static_cast<DWORD>(room), &bytesRead, nullptr);
+    got = bytesRead;
+    return ReadEnd(ok, bytesRead);
+  };
+  return ReadLine(pipe, buffer, line, prompts, readPipe, [](DWORD ms) { Sleep(ms); });
+}
+
+RunOutputReader::RunOutputReader(HANDLE pipe, ManagementChannel& channel)
+    : pipe_(pipe), channel_(channel), readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+ReadResult RunOutputReader::Next(DaemonLineBuffer& buffer, std::string& line, PromptSession* prompts) {
+  const auto readPipe = [this](char* into, std::size_t room, std::size_t& got) { return Read(into, room, got); };
+  return ReadLine(pipe_, buffer, line, prompts, readPipe, [this](DWORD ms) { Pause(ms); });
+}
+
+ReadResult RunOutputReader::Read(char* into, std::size_t room, std::size_t& got) {
+  got = 0;
+  if (!readDone_) return ReadResult::Failed;
+  // Under a flood every read finishes at once: the channel is served between them all the same.
+  const HANDLE channelEvent = channel_.Event();
+  if (channel_.WaitMs() == 0 || (channelEvent && WaitForSingleObject(channelEvent, 0) == WAIT_OBJECT_0)) {
+    channel_.Serve();
+  }
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = readDone_.get();
+  DWORD bytesRead = 0;
+  if (!ReadFile(pipe_, into, static_cast<DWORD>(room), &bytesRead, &overlapped)) {
+    if (GetLastError() != ERROR_IO_PENDING) return ReadEnd(FALSE, 0);
+    // The read finishes only here: `into` is the line buffer's, which must not change meanwhile.
+    for (;;) {
+      const HANDLE events[] = {readDone_.get(), channel_.Event()};
+      const DWORD count = events[1] ? 2 : 1;
+      const DWORD woken = WaitForMultipleObjects(count, events, FALSE, channel_.WaitMs());
+      if (woken == WAIT_OBJECT_0) break;
+      if (woken == WAIT_FAILED) {
+        CancelIo(pipe_);
+        GetOverlappedResult(pipe_, &overlapped, &bytesRead, TRUE);
+        return ReadResult::Failed;
+      }
+      channel_.Serve();
+    }
+  }
+  const BOOL ok = GetOverlappedResult(pipe_, &overlapped, &bytesRead, FALSE);
+  got = bytesRead;
+  return ReadEnd(ok, bytesRead);
+}
+
+void RunOutputReader::Pause(DWORD ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return;
+    const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, channel_.WaitMs()));
+    if (const HANDLE event = channel_.Event()) {
+      WaitForSingleObject(event, wait);
+    } else {
+      Sleep(wait);
+    }
+    channel_.Serve();
+  }
 }
 
 }  // namespace corvix

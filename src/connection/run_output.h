@@ -18,7 +18,7 @@ class PromptSession;
 class RunOutput {
  public:
   // Opens the run's log file (a message says so when it cannot).
-  RunOutput(RunTicket ticket, const ManagementChannel* channel, PromptSession& prompts);
+  RunOutput(RunTicket ticket, ManagementChannel* channel, PromptSession& prompts);
   // The window's queued lines are added and the log is closed.
   ~RunOutput();
   RunOutput(const RunOutput&) = delete;
@@ -35,7 +35,7 @@ class RunOutput {
   void Handle(const std::string& line, const LineTexts& found);
 
   RunTicket ticket_;
-  const ManagementChannel* channel_;
+  ManagementChannel* channel_;
   PromptSession& prompts_;
   LogFile log_;
   int routeLines_ = 0;

@@ -1,6 +1,8 @@
 #include "daemon_pipes.h"
 
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "messages.h"
@@ -41,6 +43,21 @@ bool DuplicateForThisProcess(HANDLE source, UniqueHandle& target, BOOL inheritab
   return DuplicateHandle(self, source, self, target.out(), 0, inheritable, DUPLICATE_SAME_ACCESS) != 0;
 }
 
+// A pipe whose read end (ours, not inheritable) takes overlapped reads, which an anonymous pipe never does.
+// It has one instance, made here first, and its write end is opened at once: no other process can take it.
+bool CreateOverlappedPipe(UniqueHandle& ours, UniqueHandle& theirs, SECURITY_ATTRIBUTES* inheritable) {
+  static std::atomic<unsigned> serial{0};
+  const std::string name = "\\\\.\\pipe\\corvix-output-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(serial.fetch_add(1)) + "-" + std::to_string(GetTickCount64());
+  constexpr DWORD kBufferBytes = 64 * 1024;
+  ours.reset(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                              kBufferBytes, 0, nullptr));
+  if (!ours) return false;
+  theirs.reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return theirs.valid();
+}
+
 bool Fail(UINT messageId) {
   ShowMessageById(messageId);
   return false;
@@ -53,16 +70,22 @@ struct AttributeListDeleter {
 
 }  // namespace
 
-bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessages& messages) {
+bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessages& messages, OutputReads reads) {
   InheritableAttributes attributes;
   if (!attributes.Prepare()) return false;
   UniqueHandle outputReadTemporary;
   UniqueHandle inputWriteTemporary;
-  if (!CreatePipe(outputReadTemporary.out(), pipes.outputWrite.out(), attributes.get(), 0)) return Fail(1211);
+  if (reads == OutputReads::Overlapped) {
+    if (!CreateOverlappedPipe(pipes.outputRead, pipes.outputWrite, attributes.get())) return Fail(1211);
+  } else if (!CreatePipe(outputReadTemporary.out(), pipes.outputWrite.out(), attributes.get(), 0)) {
+    return Fail(1211);
+  }
   if (withErrorWrite && !DuplicateForThisProcess(pipes.outputWrite.get(), pipes.errorWrite, TRUE)) return Fail(1212);
   if (!CreatePipe(pipes.inputRead.out(), inputWriteTemporary.out(), attributes.get(), 0))
     return Fail(messages.inputPipe);
-  if (!DuplicateForThisProcess(outputReadTemporary.get(), pipes.outputRead, FALSE)) return Fail(1214);
+  if (outputReadTemporary && !DuplicateForThisProcess(outputReadTemporary.get(), pipes.outputRead, FALSE)) {
+    return Fail(1214);
+  }
   if (!DuplicateForThisProcess(inputWriteTemporary.get(), pipes.inputWrite, FALSE)) return Fail(1215);
   const bool outputClosed = outputReadTemporary.close();
   const bool inputClosed = inputWriteTemporary.close();

@@ -19,9 +19,14 @@ struct PipeMessages {
   UINT inputPipe;  // creating the input pipe
 };
 
+// How this program reads the daemon's output: each read waits for it, or reads are overlapped, so that the
+// reading thread can wait on other things as well.
+enum class OutputReads { Blocking, Overlapped };
+
 // Creates both pipes with the default protection of the process. Shows the step's message and returns
 // false on failure; whatever was created is closed by the handles' owners.
-bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessages& messages);
+bool CreateDaemonPipes(DaemonPipes& pipes, bool withErrorWrite, const PipeMessages& messages,
+                       OutputReads reads = OutputReads::Blocking);
 
 // Start-up information that hands the daemon its three pipe ends and nothing else of ours.
 STARTUPINFOA DaemonStartupInfo(const DaemonPipes& pipes);

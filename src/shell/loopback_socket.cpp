@@ -68,24 +68,20 @@ ListenerOwner OwnerOfLoopbackListener(std::uint16_t port, DWORD processId) {
   return ours ? ListenerOwner::Process : ListenerOwner::Unknown;
 }
 
-ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, UniqueSocket& connection) {
-  connection.reset();
-  UniqueSocket attempt(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  const win::UniqueHandle connected(WSACreateEvent());
-  if (!attempt || !connected) return ConnectResult::Failed;
+bool BeginLoopbackConnect(std::uint16_t port, UniqueSocket& attempt, win::UniqueHandle& connected) {
+  attempt = UniqueSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  connected.reset(WSACreateEvent());
+  if (!attempt || !connected) return false;
   // Without blocking: a refused connection to a loopback port takes about a second on Windows.
-  if (WSAEventSelect(attempt.get(), connected.get(), FD_CONNECT) != 0) return ConnectResult::Failed;
+  if (WSAEventSelect(attempt.get(), connected.get(), FD_CONNECT) != 0) return false;
   const sockaddr_in address = LoopbackAddress(port);
-  if (connect(attempt.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-      WSAGetLastError() != WSAEWOULDBLOCK) {
-    return ConnectResult::Failed;
-  }
-  const HANDLE events[] = {stop, connected.get()};
-  const DWORD woken = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
-  if (woken == WAIT_OBJECT_0) return ConnectResult::Stopped;
-  if (woken != WAIT_OBJECT_0 + 1) return ConnectResult::Failed;
+  return connect(attempt.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+         WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+ConnectResult FinishLoopbackConnect(UniqueSocket& attempt, HANDLE connected, UniqueSocket& connection) {
   WSANETWORKEVENTS happened = {};
-  if (WSAEnumNetworkEvents(attempt.get(), connected.get(), &happened) != 0 || !(happened.lNetworkEvents & FD_CONNECT) ||
+  if (WSAEnumNetworkEvents(attempt.get(), connected, &happened) != 0 || !(happened.lNetworkEvents & FD_CONNECT) ||
       happened.iErrorCode[FD_CONNECT_BIT] != 0) {
     return ConnectResult::Failed;
   }
@@ -93,6 +89,18 @@ ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, 
   if (WSAEventSelect(attempt.get(), nullptr, 0) != 0) return ConnectResult::Failed;
   connection = std::move(attempt);
   return ConnectResult::Connected;
+}
+
+ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, UniqueSocket& connection) {
+  connection.reset();
+  UniqueSocket attempt;
+  win::UniqueHandle connected;
+  if (!BeginLoopbackConnect(port, attempt, connected)) return ConnectResult::Failed;
+  const HANDLE events[] = {stop, connected.get()};
+  const DWORD woken = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+  if (woken == WAIT_OBJECT_0) return ConnectResult::Stopped;
+  if (woken != WAIT_OBJECT_0 + 1) return ConnectResult::Failed;
+  return FinishLoopbackConnect(attempt, connected.get(), connection);
 }
 
 PeerOwner OwnerOfLoopbackPeer(std::uint16_t port, SOCKET connection, DWORD processId) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "channel_peer.h"
+#include "unique_handle.h"
 
 namespace corvix {
 
@@ -67,6 +68,11 @@ ListenerOwner OwnerOfLoopbackListener(std::uint16_t port, DWORD processId);
 // not block: its reads and writes return at once.
 enum class ConnectResult { Connected, Failed, Stopped };
 ConnectResult ConnectLoopback(std::uint16_t port, HANDLE stop, DWORD timeoutMs, UniqueSocket& connection);
+
+// The same in two steps, for a thread that waits on more than the connection: the first starts it and gives
+// the event that is set once it is made or refused, the second tells which (Failed while it is pending).
+bool BeginLoopbackConnect(std::uint16_t port, UniqueSocket& attempt, win::UniqueHandle& connected);
+ConnectResult FinishLoopbackConnect(UniqueSocket& attempt, HANDLE connected, UniqueSocket& connection);
 
 // Whose is the other end of `connection`, a connection to 127.0.0.1:`port`, as the system's table of
 // connections tells; `processId` is the process it must be.

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "management_channel.h"
 #include "read_daemon_line.h"
 #include "win_test_support.h"
 
@@ -26,12 +27,25 @@ void Write(HANDLE pipe, const std::string& bytes) {
   ASSERT_EQ(written, bytes.size());
 }
 
-std::string ReadSome(HANDLE pipe) {
+std::string ReadSome(HANDLE pipe, OutputReads reads = OutputReads::Blocking) {
   char buffer[256] = {};
   DWORD read = 0;
-  EXPECT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr));
+  if (reads == OutputReads::Blocking) {
+    EXPECT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr));
+  } else {
+    const win::UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED overlapped = {};
+    overlapped.hEvent = done.get();
+    EXPECT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &read, &overlapped) || GetLastError() == ERROR_IO_PENDING);
+    EXPECT_TRUE(GetOverlappedResult(pipe, &overlapped, &read, TRUE));
+  }
   return std::string(buffer, read);
 }
+
+const struct {
+  const char* name;
+  OutputReads reads;
+} kReadKinds[] = {{"blocking reads", OutputReads::Blocking}, {"overlapped reads", OutputReads::Overlapped}};
 
 DWORD BytesWaiting(HANDLE pipe) {
   DWORD available = 0;
@@ -41,42 +55,47 @@ DWORD BytesWaiting(HANDLE pipe) {
 
 class DaemonPipesTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ResetSettings(); }
+  void SetUp() override {
+    testing::ResetSettings();
+    testing::ResetTable();
+  }
 };
 
 TEST_F(DaemonPipesTest, OnlyTheChildsEndsAreInheritableAndBytesFlow) {
-  for (const bool withErrorWrite : {true, false}) {
-    SCOPED_TRACE(withErrorWrite ? "with a standard error handle" : "without a standard error handle");
-    DaemonPipes pipes;
-    ASSERT_TRUE(CreateDaemonPipes(pipes, withErrorWrite, {1213}));
+  for (const auto& kind : kReadKinds)
+    for (const bool withErrorWrite : {true, false}) {
+      SCOPED_TRACE(kind.name);
+      SCOPED_TRACE(withErrorWrite ? "with a standard error handle" : "without a standard error handle");
+      DaemonPipes pipes;
+      ASSERT_TRUE(CreateDaemonPipes(pipes, withErrorWrite, {1213}, kind.reads));
 
-    const struct {
-      const char* name;
-      const win::UniqueHandle& handle;
-      bool inheritable;
-    } ends[] = {
-        {"outputRead", pipes.outputRead, false},  {"inputWrite", pipes.inputWrite, false},
-        {"outputWrite", pipes.outputWrite, true}, {"inputRead", pipes.inputRead, true},
-        {"errorWrite", pipes.errorWrite, true},
-    };
-    for (const auto& end : ends) {
-      if (!withErrorWrite && std::string(end.name) == "errorWrite") {
-        EXPECT_FALSE(end.handle.valid());
-        continue;
+      const struct {
+        const char* name;
+        const win::UniqueHandle& handle;
+        bool inheritable;
+      } ends[] = {
+          {"outputRead", pipes.outputRead, false},  {"inputWrite", pipes.inputWrite, false},
+          {"outputWrite", pipes.outputWrite, true}, {"inputRead", pipes.inputRead, true},
+          {"errorWrite", pipes.errorWrite, true},
+      };
+      for (const auto& end : ends) {
+        if (!withErrorWrite && std::string(end.name) == "errorWrite") {
+          EXPECT_FALSE(end.handle.valid());
+          continue;
+        }
+        ASSERT_TRUE(end.handle.valid()) << end.name;
+        EXPECT_EQ(Inheritable(end.handle.get()), end.inheritable) << end.name;
       }
-      ASSERT_TRUE(end.handle.valid()) << end.name;
-      EXPECT_EQ(Inheritable(end.handle.get()), end.inheritable) << end.name;
-    }
 
-    Write(pipes.outputWrite.get(), "daemon says hello\n");
-    EXPECT_EQ(ReadSome(pipes.outputRead.get()), "daemon says hello\n");
-    if (withErrorWrite) {
-      Write(pipes.errorWrite.get(), "and complains");
-      EXPECT_EQ(ReadSome(pipes.outputRead.get()), "and complains");
+      Write(pipes.outputWrite.get(), "daemon says hello\n");
+      EXPECT_EQ(ReadSome(pipes.outputRead.get(), kind.reads), "daemon says hello\n");
+      if (withErrorWrite) {
+        Write(pipes.errorWrite.get(), "and complains");
+        EXPECT_EQ(ReadSome(pipes.outputRead.get(), kind.reads), "and complains");
+      }
+      Write(pipes.inputWrite.get(), "secret\r\n");
+      EXPECT_EQ(ReadSome(pipes.inputRead.get()), "secret\r\n");
     }
-    Write(pipes.inputWrite.get(), "secret\r\n");
-    EXPECT_EQ(ReadSome(pipes.inputRead.get()), "secret\r\n");
-  }
 }
 
 TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
@@ -111,37 +130,47 @@ TEST_F(DaemonPipesTest, ReadDaemonLineJoinsALineEndSplitAcrossWrites) {
 }
 
 // Two daemons flood their pipes at once, each in writes far larger than one read; every line of each comes
-// out whole and in order, also those cut by a read's end.
+// out whole and in order, also those cut by a read's end, with blocking reads and with a run's overlapped
+// ones.
 TEST_F(DaemonPipesTest, ReadDaemonLineTakesFloodsLargerThanOneRead) {
-  constexpr int kLines = 3000;
-  const auto lineOf = [](int run, int n) {
-    return std::to_string(run) + " line " + std::to_string(n) + std::string(90, 'x');
-  };
-  const auto flood = [&](int run, win::UniqueHandle writeEnd) {
-    std::string bytes;
-    for (int n = 0; n < kLines; ++n) bytes += lineOf(run, n) + "\r\n";
-    Write(writeEnd.get(), bytes);  // returns once the reader has taken it all
-  };
-  const auto readAll = [&](int run, HANDLE read) {
-    DaemonLineBuffer buffer;
-    std::string line;
-    int n = 0;
-    bool inOrder = true;
-    while (ReadDaemonLine(read, buffer, line, nullptr) == ReadResult::Line)
-      inOrder = inOrder && line == lineOf(run, n++);
-    return inOrder && n == kLines;
-  };
-  DaemonPipes first;
-  DaemonPipes second;
-  ASSERT_TRUE(CreateDaemonPipes(first, false, {1213}));
-  ASSERT_TRUE(CreateDaemonPipes(second, false, {1213}));
-  std::thread firstWriter(flood, 1, std::move(first.outputWrite));
-  std::thread secondWriter(flood, 2, std::move(second.outputWrite));
-  auto secondReader = std::async(std::launch::async, readAll, 2, second.outputRead.get());
-  EXPECT_TRUE(readAll(1, first.outputRead.get()));
-  EXPECT_TRUE(secondReader.get());
-  firstWriter.join();
-  secondWriter.join();
+  for (const auto& kind : kReadKinds) {
+    SCOPED_TRACE(kind.name);
+    constexpr int kLines = 3000;
+    const auto lineOf = [](int run, int n) {
+      return std::to_string(run) + " line " + std::to_string(n) + std::string(90, 'x');
+    };
+    const auto flood = [&](int run, win::UniqueHandle writeEnd) {
+      std::string bytes;
+      for (int n = 0; n < kLines; ++n) bytes += lineOf(run, n) + "\r\n";
+      Write(writeEnd.get(), bytes);  // returns once the reader has taken it all
+    };
+    const auto readAll = [&](int run, HANDLE read) {
+      DaemonLineBuffer buffer;
+      std::string line;
+      int n = 0;
+      bool inOrder = true;
+      // A run without a channel: its reader waits on its pipe alone.
+      ManagementChannel channel({run, 0}, 0);
+      RunOutputReader reader(read, channel);
+      const auto next = [&] {
+        return kind.reads == OutputReads::Blocking ? ReadDaemonLine(read, buffer, line, nullptr)
+                                                   : reader.Next(buffer, line, nullptr);
+      };
+      while (next() == ReadResult::Line) inOrder = inOrder && line == lineOf(run, n++);
+      return inOrder && n == kLines;
+    };
+    DaemonPipes first;
+    DaemonPipes second;
+    ASSERT_TRUE(CreateDaemonPipes(first, false, {1213}, kind.reads));
+    ASSERT_TRUE(CreateDaemonPipes(second, false, {1213}, kind.reads));
+    std::thread firstWriter(flood, 1, std::move(first.outputWrite));
+    std::thread secondWriter(flood, 2, std::move(second.outputWrite));
+    auto secondReader = std::async(std::launch::async, readAll, 2, second.outputRead.get());
+    EXPECT_TRUE(readAll(1, first.outputRead.get()));
+    EXPECT_TRUE(secondReader.get());
+    firstWriter.join();
+    secondWriter.join();
+  }
 }
 
 std::string ChildBesideTheTests() {

@@ -1,13 +1,16 @@
 // The run's management channel against a stand-in for the daemon's end, played by the test's own thread on
 // a loopback socket: what goes out and when, the hold, the addresses when the daemon begins again, and the
-// bounded give-up that starts the run again without a channel.
+// bounded give-up that starts the run again without a channel. The channel has no thread: the test's waits
+// serve it, as the run's thread does while it waits for the daemon's output.
 #include "management_channel.h"
 
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +50,9 @@ class DaemonEnd {
   DaemonEnd& operator=(const DaemonEnd&) = delete;
 
   std::uint16_t Port() const { return port_; }
+
+  // Called again and again while the daemon's end waits: the run's thread serving the channel.
+  void WhileWaiting(std::function<void()> serve) { serve_ = std::move(serve); }
 
   // A connection is waiting to be accepted, within `wait`.
   bool Pending(std::chrono::milliseconds wait = 10s) const { return Ready(listener_, wait); }
@@ -100,19 +106,41 @@ class DaemonEnd {
   const std::string& Received() const { return received_; }
 
  private:
-  static bool Ready(SOCKET socket, std::chrono::milliseconds wait) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval limit = {static_cast<long>(wait.count() / 1000), static_cast<long>(wait.count() % 1000 * 1000)};
-    return select(0, &readable, nullptr, nullptr, &limit) == 1;
+  bool Ready(SOCKET socket, std::chrono::milliseconds wait) const {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      if (serve_) serve_();
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(socket, &readable);
+      timeval limit = {0, 5000};
+      if (select(0, &readable, nullptr, nullptr, &limit) == 1) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+    }
   }
 
   SOCKET listener_;
   SOCKET client_ = INVALID_SOCKET;
   std::uint16_t port_ = 0;
   std::string received_;
+  std::function<void()> serve_;
 };
+
+// One turn of the run's thread for the channel: a short wait on what it waits for, then its serving.
+void ServeOnce(ManagementChannel& channel) {
+  const DWORD wait = std::min<DWORD>(channel.WaitMs(), 5);
+  if (const HANDLE event = channel.Event()) {
+    WaitForSingleObject(event, wait);
+  } else {
+    Sleep(wait);
+  }
+  channel.Serve();
+}
+
+// The channel, and the daemon's end serving it while it waits.
+void Serve(DaemonEnd& daemon, ManagementChannel& channel) {
+  daemon.WhileWaiting([&channel] { ServeOnce(channel); });
+}
 
 class ManagementChannelTest : public ::testing::Test {
  protected:
@@ -156,10 +184,10 @@ class ManagementChannelTest : public ::testing::Test {
 
   static ConnectionRecord& Record() { return TheTable().records[0]; }
   RunTicket Ticket() const { return {0, run_}; }
-  bool ExitSignalled(DWORD ms = 0) const { return WaitForSingleObject(exitEvent_.get(), ms) == WAIT_OBJECT_0; }
+  bool ExitSignalled() const { return WaitForSingleObject(exitEvent_.get(), 0) == WAIT_OBJECT_0; }
 
   // Plays the daemon up to its release: asks, takes the password, welcomes, says that it waits.
-  void SignOn(DaemonEnd& daemon, const ManagementChannel& channel) {
+  void SignOn(DaemonEnd& daemon, ManagementChannel& channel) {
     ASSERT_TRUE(daemon.Accept());
     daemon.Send("ENTER PASSWORD:");
     ASSERT_TRUE(daemon.WaitFor(std::string(channel.Password()) + "\r\n"));
@@ -179,6 +207,7 @@ class ManagementChannelTest : public ::testing::Test {
 TEST_F(ManagementChannelTest, ThePasswordWaitsForTheQuestionAndTheReleaseForTheDaemonsHold) {
   DaemonEnd daemon;
   ManagementChannel channel(Ticket(), daemon.Port());
+  Serve(daemon, channel);
   ASSERT_TRUE(channel.Enabled());
   EXPECT_EQ(channel.Password().size(), 48u);
   channel.Open();
@@ -207,6 +236,7 @@ TEST_F(ManagementChannelTest, ThePasswordWaitsForTheQuestionAndTheReleaseForTheD
 TEST_F(ManagementChannelTest, ADaemonThatNeverSaysItWaitsIsReleasedAllTheSame) {
   DaemonEnd daemon;
   ManagementChannel channel(Ticket(), daemon.Port());
+  Serve(daemon, channel);
   channel.Open();
   ASSERT_TRUE(daemon.Accept());
   daemon.Send("ENTER PASSWORD:");
@@ -224,17 +254,19 @@ TEST_F(ManagementChannelTest, ADaemonThatNeverSaysItWaitsIsReleasedAllTheSame) {
 TEST_F(ManagementChannelTest, TheAddressesAreClearedWhenTheDaemonBeginsAgain) {
   DaemonEnd daemon;
   ManagementChannel channel(Ticket(), daemon.Port());
+  Serve(daemon, channel);
   channel.Open();
   ASSERT_NO_FATAL_FAILURE(SignOn(daemon, channel));
   daemon.Send(">STATE:1765880000,ASSIGN_IP,,10.8.0.6,,,,,fd00::6\r\n");
-  ASSERT_TRUE(WaitUntil([] { return TunnelAddressText(Record()) == "10.8.0.6, fd00::6"; }))
+  ASSERT_TRUE(WaitUntil([&] { return ServeOnce(channel), TunnelAddressText(Record()) == "10.8.0.6, fd00::6"; }))
       << TunnelAddressText(Record());
   EXPECT_TRUE(channel.WaitForAddress(0));
   daemon.Send(">STATE:1765880060,RECONNECTING,ping-restart,,,,,\r\n");
-  ASSERT_TRUE(WaitUntil([] { return TunnelAddressText(Record()).empty(); })) << TunnelAddressText(Record());
+  ASSERT_TRUE(WaitUntil([&] { return ServeOnce(channel), TunnelAddressText(Record()).empty(); }))
+      << TunnelAddressText(Record());
   EXPECT_FALSE(channel.WaitForAddress(0));
   daemon.Send(">STATE:1765880070,ASSIGN_IP,,10.8.0.10,,,,,fd00::a\r\n");
-  EXPECT_TRUE(WaitUntil([] { return TunnelAddressText(Record()) == "10.8.0.10, fd00::a"; }))
+  EXPECT_TRUE(WaitUntil([&] { return ServeOnce(channel), TunnelAddressText(Record()) == "10.8.0.10, fd00::a"; }))
       << TunnelAddressText(Record());
 }
 
@@ -255,6 +287,7 @@ TEST_F(ManagementChannelTest, AChannelThatCannotBeOpenedIsGivenUpInBoundedTime) 
     Record().management_refused = false;
     DaemonEnd daemon;
     ManagementChannel channel(Ticket(), daemon.Port());
+    Serve(daemon, channel);
     const auto start = std::chrono::steady_clock::now();
     channel.Open();
     int connections = 0;
@@ -270,7 +303,8 @@ TEST_F(ManagementChannelTest, AChannelThatCannotBeOpenedIsGivenUpInBoundedTime) 
       const std::size_t sent = daemon.Received().size();
       EXPECT_EQ(sent, c.peer == Peer::Refuses ? std::string(channel.Password()).size() + 2 : 0u);
     }
-    ASSERT_TRUE(ExitSignalled(15000)) << "the held daemon was not told to exit";
+    ASSERT_TRUE(WaitUntil([&] { return ServeOnce(channel), ExitSignalled(); }, 15s))
+        << "the held daemon was not told to exit";
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 15s);
     EXPECT_FALSE(daemon.Pending(600ms)) << "a fourth attempt";
@@ -288,9 +322,11 @@ TEST_F(ManagementChannelTest, AStopOrDisconnectWhileTheChannelOpensWins) {
   {
     DaemonEnd daemon;
     std::optional<ManagementChannel> channel(std::in_place, Ticket(), daemon.Port());
+    Serve(daemon, *channel);
     channel->Open();
     ASSERT_TRUE(daemon.Pending());
     const auto start = std::chrono::steady_clock::now();
+    daemon.WhileWaiting(nullptr);
     channel.reset();  // the daemon's output has ended: the run is over
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_FALSE(ExitSignalled());
@@ -300,11 +336,12 @@ TEST_F(ManagementChannelTest, AStopOrDisconnectWhileTheChannelOpensWins) {
   {
     DaemonEnd daemon;
     ManagementChannel channel(Ticket(), daemon.Port());
+    Serve(daemon, channel);
     channel.Open();
     ASSERT_TRUE(daemon.Pending());
     // The user's Disconnect: the record is Disconnecting before the channel gives up.
     RequestStop(Record(), ConnectionState::Disconnecting);
-    ASSERT_TRUE(WaitUntil([] { return Record().traffic.Read().unavailable; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return ServeOnce(channel), Record().traffic.Read().unavailable; }, 20s));
     EXPECT_FALSE(Record().restart.load());
     EXPECT_FALSE(Record().management_refused.load());
     EXPECT_FALSE(ExitSignalled()) << "the Disconnect ends the daemon itself";
