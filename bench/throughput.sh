@@ -75,8 +75,15 @@ for mode in "${MODES[@]}"; do
 done
 mkdir -p "$INSTALL/config-memory"
 for i in $(seq -w 1 "$MEMORY_CONNECTIONS"); do
-  # No directive: the fake daemon plays its connecting sequence and waits.
-  printf 'client\r\nremote vpn%s.example 1194\r\n' "$i" >"$INSTALL/config-memory/site$i.ovpn"
+  # Today's daemon with the management channel it always has; BENCH_NO_CHANNEL=1: the fake daemon's own
+  # connecting sequence without one, as the older daemon runs.
+  if [ -n "${BENCH_NO_CHANNEL:-}" ]; then
+    script=''
+  else
+    script='#fake management\r\n#fake print 2026-12-16 10:00:00 OpenVPN 2.6.22 x86_64-w64-mingw32\r\n'
+    script+='#fake print 2026-12-16 10:00:05 Initialization Sequence Completed\r\n#fake wait\r\n'
+  fi
+  printf 'client\r\nremote vpn%s.example 1194\r\n%b' "$i" "$script" >"$INSTALL/config-memory/site$i.ovpn"
   bench_certificate "$INSTALL/config-memory/site$i.ovpn"
 done
 
@@ -131,7 +138,7 @@ run_side() {
 
 run_product() {
   local mode=$1 round=$2 out lines_in_log last_line server display
-  bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-$mode"
+  bench_settings enable_auto_connect=0 silent_connection=${BENCH_SILENT:-0} log_append=0 "config_dir=$w_install\\config-$mode"
   rm -f "$INSTALL/log/flood.log"
   start_product
   server=$(server_ticks)
@@ -199,15 +206,39 @@ fi
 
 working_set_of() { sed -n 's/.*WorkingSet \([0-9.]*\) MB.*/\1/p' <<<"$1"; }
 threads_of() { for pid in $(prefix_pids 'corvixgui\.exe'); do awk '/^Threads:/ {print $2}' "/proc/$pid/status"; done; }
+# Resident kB of the program's mappings, summed by what they map (a file's name, or the kind of anonymous
+# memory and its size), one "name kB" line each: BENCH_MEMORY_MAPS=1 prints what grew between idle and up.
+maps_of() {
+  for pid in $(prefix_pids 'corvixgui\.exe'); do
+    python3 - "/proc/$pid/smaps" <<'PY'
+import collections, re, sys
+rss, name = collections.Counter(), None
+for line in open(sys.argv[1]):
+    m = re.match(r"([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+ *(.*)", line)
+    if m:
+        size = (int(m.group(2), 16) - int(m.group(1), 16)) // 1024
+        name = m.group(3).strip().replace(" ", "_") or "anon-%dkB" % size
+    elif line.startswith("Rss:"):
+        rss[name] += int(line.split()[1])
+for n, kb in rss.items():
+    print(n, kb)
+PY
+  done
+}
+print_map_growth() {
+  awk 'NR == FNR {before[$1] = $2; next} {grew = $2 - before[$1]; if (grew >= 64) printf "   %-40s +%d kB\n", $1, grew}' \
+    "$1" "$2" | sort -t+ -k2 -rn | head -15
+}
 # One fresh program per count: its idle working set, then with `count` connections up.
 measure_memory() {
   local count=$1 idle busy idle_threads busy_threads done_count idle_ws busy_ws
-  bench_settings enable_auto_connect=0 silent_connection=0 log_append=0 "config_dir=$w_install\\config-memory"
+  bench_settings enable_auto_connect=0 silent_connection=${BENCH_SILENT:-0} log_append=0 "config_dir=$w_install\\config-memory"
   rm -f "$INSTALL"/log/site*.log
   start_product
   sleep 3
   idle=$(wine "$INSTALL/gui_probe.exe" memory)
   idle_threads=$(threads_of)
+  if [ -n "${BENCH_MEMORY_MAPS:-}" ]; then maps_of >"$BENCH_DIR/maps-idle"; fi
   wine "$INSTALL/gui_probe.exe" connect 0 "$count"
   done_count=0
   for _ in $(seq 1200); do
@@ -218,6 +249,7 @@ measure_memory() {
   sleep 2 # the monitors act on the line after writing it to the log
   busy=$(wine "$INSTALL/gui_probe.exe" memory)
   busy_threads=$(threads_of)
+  if [ -n "${BENCH_MEMORY_MAPS:-}" ]; then maps_of >"$BENCH_DIR/maps-up"; fi
   wine "$INSTALL/gui_probe.exe" quit "$count"
   wait "$PRODUCT_PID" || true
   idle_ws=$(working_set_of "$idle")
@@ -226,6 +258,7 @@ measure_memory() {
     "$count" "$done_count" "$idle_ws" "${idle_threads:-?}" "$busy_ws" "${busy_threads:-?}" "$(ratio "$busy_ws" "$idle_ws")" \
     "$(awk -v a="$busy_ws" -v b="$idle_ws" -v n="$count" 'BEGIN {printf "%.2f", (a - b) / n}')" \
     "$(awk -v a="${busy_threads:-0}" -v b="${idle_threads:-0}" -v n="$count" 'BEGIN {printf "%.1f", (a - b) / n}')"
+  if [ -n "${BENCH_MEMORY_MAPS:-}" ]; then print_map_growth "$BENCH_DIR/maps-idle" "$BENCH_DIR/maps-up"; fi
   if [ "$count" -eq "$MEMORY_TARGET_COUNT" ]; then
     printf '   working set with %s connections / idle: %s (target <= %s)\n' "$count" "$(ratio "$busy_ws" "$idle_ws")" \
       "$MEMORY_TARGET"
@@ -233,6 +266,7 @@ measure_memory() {
 }
 say "memory with ${MEMORY_COUNTS[*]} connections"
 for count in "${MEMORY_COUNTS[@]}"; do measure_memory "$count"; done
-wine "$INSTALL/thread_cost.exe"
+# Wine itself at times aborts in a process that makes this many threads: that costs the figure, not the run.
+wine "$INSTALL/thread_cost.exe" || echo "thread_cost.exe failed under Wine (exit $?)"
 
 say "throughput benchmark took $((SECONDS - STARTED)) s"
