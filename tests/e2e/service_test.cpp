@@ -72,8 +72,9 @@ class ServiceTest : public E2eTest {
   std::vector<std::string> Events() const {
     return NonEmptyLines(ReadWholeFile(install_.ConfigFolder() + "\\events.txt").value_or(""));
   }
+  // Every script is a batch file run through Wine's command interpreter, which a loaded machine starts slowly.
   bool WaitForEvents(std::size_t count) const {
-    return WaitUntil([&] { return Events().size() >= count; });
+    return WaitUntil([&] { return Events().size() >= count; }, 30s);
   }
 
   // Once an operation's last script has noted its event, the program may not yet have taken the
@@ -117,7 +118,7 @@ TEST_F(ServiceTest, StartRestartAndStopRunTheScriptsOfEveryConfiguration) {
 
   // Stopped again: a new start is taken.
   ASSERT_TRUE(CommandTaken(kStart)) << ErrorSummary();
-  EXPECT_TRUE(WaitForEvents(16)) << ErrorSummary();
+  EXPECT_TRUE(WaitForEvents(16)) << ::testing::PrintToString(Events()) << "; " << ErrorSummary();
   EXPECT_TRUE(WaitForServiceState(SERVICE_RUNNING));
   EXPECT_TRUE(boxes_.History().empty());
 }
