@@ -21,6 +21,10 @@
 # Usage: bench/throughput.sh [ROUNDS]   (default 5 rounds; about 10 minutes on one core, plus the build and
 # the first time the prefix). BENCH_MEMORY_COUNTS="10" measures memory with 10 connections only (and with
 # ROUNDS 0 nothing else);
+# BENCH_MEMORY_MAPS=1 adds which of the program's mappings grew between idle and up (the runs' threads,
+# the windows' X surfaces, the heap); BENCH_SILENT=1 keeps the status windows from ever being shown
+# (silent_connection), to tell what they cost; BENCH_NO_CHANNEL=1 runs the connections without the
+# management channel, as the older daemon does.
 # BENCH_LINE_FLOOD=50000 floods fewer lines one write at a time (about 8k lines/s under Wine: a round takes
 # half a minute per side with the default 200000).
 #
