@@ -331,7 +331,7 @@ void MonitorRun(RunTicket ticket) {
     RunOutput output(ticket, &channel, prompts);
     result = throughService ? FollowServiceRun(ticket, output, prompts, channel, serviceFailure)
                             : ReadDaemonOutput(ticket, output, prompts, channel);
-    // The channel's question, if one is open, closes with the run.
+    // The daemon's output has ended: nothing asks the channel anything more.
     output.ForgetChannel();
     prompts.ForgetChannel();
   }
