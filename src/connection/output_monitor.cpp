@@ -331,9 +331,6 @@ void MonitorRun(RunTicket ticket) {
     RunOutput output(ticket, &channel, prompts);
     result = throughService ? FollowServiceRun(ticket, output, prompts, channel, serviceFailure)
                             : ReadDaemonOutput(ticket, output, prompts, channel);
-    // The daemon's output has ended: nothing asks the channel anything more.
-    output.ForgetChannel();
-    prompts.ForgetChannel();
   }
   HWND window = StatusWindowOf(index);
   // After a read error the daemon may still run: it is told to exit before its event is closed.

@@ -40,9 +40,6 @@ class PromptSession {
   // The key refused the pass phrase given last: the next question for it is asked again.
   void NoteKeyRefused();
 
-  // The channel is gone: its question is no longer answered from it.
-  void ForgetChannel() { channel_ = nullptr; }
-
   // A question the daemon asked over its management channel (a daemon the service started, whose channel is
   // the whole conversation): asked through the same dialogs and by the same rules of the run, and answered
   // with the channel's commands through `send`.

@@ -28,9 +28,6 @@ class RunOutput {
   // came, and nothing in it is acted on).
   void Take(std::string& line, bool whole);
 
-  // The channel is gone: nothing more is asked of it.
-  void ForgetChannel() { channel_ = nullptr; }
-
  private:
   void Handle(const std::string& line, const LineTexts& found);
 
